@@ -1,0 +1,18 @@
+// tessera: converts a 224 x 283 P6 picture into a VIC-20 character-mode
+// screen. Usage: tessera INPUT_BASE PREVIEW_BASE SCREEN_FILE
+
+#include <cstdio>
+
+#include "colour/linear_image.h"
+#include "colour/palette.h"
+#include "driver/run.h"
+
+int main(int argc, char** argv) {
+  try {
+    return run_tessera(argc, argv);
+  } catch (...) {
+    // Nothing below throws; this only keeps a message of the runtime's own
+    // from ever reaching the user.
+    return EXIT_FAILURE_STATUS;
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The in-memory raster record and the three raster files the program knows.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "image/row_array.h"
+
+enum PixelKind : std::int32_t {
+  KIND_GRAY8 = 4,   // P5, ".pgm", one grey byte a pixel
+  KIND_RAW32 = 6,   // P7, ".pfm", four bytes a pixel moved as they stand
+  KIND_RGB24 = 17,  // P6, ".ppm", red, green, blue
+};
+
+struct Image {
+  std::uint32_t width;
+  std::uint32_t height;
+  PixelKind kind;
+  RowArray rows;  // owned; released by image_free
+};
+
+void image_free(Image* image) noexcept;
+
+struct ImageDeleter {
+  void operator()(Image* image) const noexcept { image_free(image); }
+};
+using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
+
+// Bytes per pixel of a known kind, 0 for any other value.
+std::uint32_t bytes_per_pixel(std::int32_t kind) noexcept;
+
+// A new image with uncleared rows, or null (unknown kind, no memory).
+ImagePtr image_new(std::uint32_t width, std::uint32_t height, std::int32_t kind) noexcept;
+
+// base + suffix, or nothing when memory runs out.
+std::optional<std::string> path_concat(std::string_view base, std::string_view suffix) noexcept;
+
+// The image read from base + ".pgm", ".ppm" or ".pfm" (first that opens with
+// its magic), or null.
+ImagePtr image_load(const char* base) noexcept;
+
+// Writes image to base + the extension of its kind. Best effort: nothing is
+// reported, and a file that could not be written whole is removed.
+void image_save(const Image* image, const char* base) noexcept;

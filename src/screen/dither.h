@@ -1,0 +1,22 @@
+#pragma once
+// Serpentine Floyd-Steinberg error diffusion in linear light over the picture
+// lines, with the colour bytes the search chose.
+
+#include <array>
+#include <cstdint>
+
+#include "colour/linear_image.h"
+#include "image/image.h"
+#include "screen/screen_image.h"
+
+// One entry per pixel column plus a guard entry on each side; sums of
+// weight x error in sixteenths of a linear unit.
+constexpr int ERROR_ROW_ENTRIES = SCREEN_WIDTH + 2;  // 226
+using ErrorRow = std::array<std::array<std::int32_t, CHANNELS>, ERROR_ROW_ENTRIES>;
+
+void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& linear, std::int32_t x, std::int32_t y,
+                     std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd,
+                     int aux) noexcept;
+
+void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear, ErrorRow& cur_errors,
+                 ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height) noexcept;

@@ -1,0 +1,11 @@
+#include "screen/preview.h"
+
+#include <cstring>
+
+#include "screen/screen_geometry.h"
+
+void write_preview(const Image& preview, Image& preview_copy, const char* base) noexcept {
+  for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    std::memcpy(preview_copy.rows[y], preview.rows[y], static_cast<std::size_t>(PICTURE_WIDTH) * CHANNELS);
+  image_save(&preview_copy, base);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "screen/screen_image.h"
+
+// Screen file layout: two register bytes, the bitmap column by column, the
+// colour bytes cell row by cell row.
+constexpr int SCREEN_FILE_BYTES = 2 + SCREEN_COLUMNS * SCREEN_HEIGHT + SCREEN_COLUMNS * SCREEN_ROWS;  // 9074
+constexpr int SCREEN_FILE_BITMAP_OFFSET = 2;
+constexpr int SCREEN_FILE_COLOUR_OFFSET = SCREEN_FILE_BITMAP_OFFSET + SCREEN_COLUMNS * SCREEN_HEIGHT;  // 8066
+
+// The auxiliary colour register: aux in the high nibble.
+constexpr unsigned char aux_register_byte(int aux) noexcept { return static_cast<unsigned char>(aux << 4); }
+// The screen and border register: bck high, bit 3 set for normal display, brd low.
+constexpr unsigned char screen_register_byte(int bck, int brd) noexcept {
+  return static_cast<unsigned char>((bck << 4) + 8 + brd);
+}
+
+// True when the whole file was written and closed; on failure a regular file
+// that was started is removed.
+bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept;

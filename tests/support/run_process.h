@@ -1,0 +1,19 @@
+#pragma once
+// Runs a program with arguments, as a user would from a shell, and keeps what
+// it printed.
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  int exit_status = -1;  // -1 when the process did not exit normally
+  int signal = 0;        // the signal that ended it, if any
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// Runs program with args in working_directory (empty: the current one), with
+// no standard input. limit_file_bytes > 0 sets RLIMIT_FSIZE for the child (and
+// makes it ignore SIGXFSZ, so a write past the limit fails with EFBIG).
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& working_directory = "", long long limit_file_bytes = 0);
