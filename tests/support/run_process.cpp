@@ -53,12 +53,14 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     _exit(127);
   }
   int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
+  struct rusage usage {};
+  if (pid > 0) wait4(pid, &status, 0, &usage);
   close(out_fd);
   close(err_fd);
   if (pid > 0) {
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.max_rss_kib = usage.ru_maxrss;
   }
   result.standard_output = slurp(out_template);
   result.standard_error = slurp(err_template);

@@ -8,6 +8,7 @@
 struct ProcessResult {
   int exit_status = -1;  // -1 when the process did not exit normally
   int signal = 0;        // the signal that ended it, if any
+  long max_rss_kib = 0;  // the child's peak resident memory, from the kernel's accounting
   std::string standard_output;
   std::string standard_error;
 };
