@@ -7,6 +7,7 @@
 #include "image/image.h"
 #include "screen/colour_search.h"
 #include "screen/dither.h"
+#include "screen/fast_search.h"
 #include "screen/preview.h"
 #include "screen/screen_file.h"
 #include "screen/screen_image.h"
@@ -32,14 +33,17 @@ int run_tessera(int argc, char** argv) noexcept {
   if (!screen) return EXIT_FAILURE_STATUS;
   LinearImage linear = linear_image_new();
   if (!linear) return EXIT_FAILURE_STATUS;
+  std::unique_ptr<FastSearch> search = fast_search_new();
+  if (!search) return EXIT_FAILURE_STATUS;
 
   std::fprintf(stderr, "Starting ...\n");
   prepare_palette();
   linearise_image(*input, linear);
+  fast_search_prepare(*search, linear);
   ErrorRow cur_errors{};
   ErrorRow next_errors{};
 
-  const GlobalColours colours = search_global_colours(*screen, *preview, linear);
+  const GlobalColours colours = fast_search_global_colours(*search, *screen, *preview);
   dither_pass(*screen, *preview, linear, cur_errors, next_errors, colours.bck, colours.brd, colours.aux,
               input->height);
   write_preview(*preview, *preview_copy, preview_base);
@@ -48,6 +52,7 @@ int run_tessera(int argc, char** argv) noexcept {
   preview_copy.reset();
   input.reset();
   linear.reset();
+  search.reset();
 
   if (!write_screen_file(*screen, screen_path, colours.bck, colours.brd, colours.aux)) return EXIT_FAILURE_STATUS;
   return EXIT_SUCCESS_STATUS;

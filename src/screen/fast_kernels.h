@@ -1,0 +1,78 @@
+#pragma once
+// The fast search's inner loops, compiled once per instruction set and chosen
+// at run time. The kernels see only plain records: the strip picture, carries,
+// the palette as precomputed terms, and buffers they fill.
+
+#include <cstdint>
+#include <limits>
+
+#include "screen/screen_geometry.h"
+#include "screen/strip_picture.h"
+
+// A trial whose error reaches its threshold is given up and reports this.
+constexpr double ABANDONED = std::numeric_limits<double>::infinity();
+
+// A palette colour in the terms of the expanded distance
+//   d(v, P) = sum w v^2 + (sum w P^2 - 2 sum w v P):
+// every term is an integer below 2^53, so the expansion is exact.
+struct CandidateTerms {
+  double p[CHANNELS];     // the linear colour
+  double coef[CHANNELS];  // -2 w P per channel
+  double k;               // sum w P^2
+};
+
+struct PaletteTerms {
+  CandidateTerms colour[COLOUR_COUNT];
+};
+
+PaletteTerms palette_terms_from_linear() noexcept;
+
+// What a trial drew: the bitmap byte and the colour number of every pixel.
+struct CellDrawing {
+  std::uint8_t bitmap[CELL_SIZE];
+  std::uint8_t colour[CELL_SIZE][CELL_SIZE];  // [row][pixel]
+};
+
+// Hires results depend on bck and the incoming carry only, so combinations
+// that reach a cell with the same carry under the same bck share them.
+struct HiresCacheEntry {
+  CarryState state;
+  CarryState carry_out;
+  double error;
+  int colour_byte;
+  int bck;  // -1: empty
+};
+struct HiresCache {
+  HiresCacheEntry entry[SCREEN_COLUMNS][SCREEN_ROWS];
+};
+void hires_cache_clear(HiresCache& cache) noexcept;
+
+// The finished drawing of one combination, for the screen and the preview.
+struct ScreenDrawing {
+  std::uint8_t colour_byte[SCREEN_COLUMNS][SCREEN_ROWS];
+  CellDrawing cell[SCREEN_COLUMNS][SCREEN_ROWS];
+};
+
+struct KernelSet {
+  const char* name;
+  // One cell under one colour byte: returns the cell error, or ABANDONED once
+  // a partial error reaches threshold. carry_out and drawing (if not null)
+  // are written only for a finished trial.
+  double (*cell_trial)(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
+                       const PaletteTerms& palette, int bck, int colour_byte, int brd, int aux, double threshold,
+                       CellDrawing* drawing) noexcept;
+  // The screen total of one combination, summed in the order of the cells, or
+  // ABANDONED when it cannot end strictly below bound.
+  double (*combo_total)(const StripPicture& strips, HiresCache& cache, const PaletteTerms& palette, int bck, int brd,
+                        int aux, double bound) noexcept;
+  // Every cell's winning colour byte and drawing for one combination; returns
+  // the total.
+  double (*assign_cells)(const StripPicture& strips, HiresCache& cache, const PaletteTerms& palette, int bck,
+                         int brd, int aux, ScreenDrawing& drawing) noexcept;
+};
+
+const KernelSet& scalar_kernels() noexcept;
+// Null when this build or this processor has no AVX2 with FMA.
+const KernelSet* avx2_kernels() noexcept;
+// The best set this processor runs.
+const KernelSet& best_kernels() noexcept;

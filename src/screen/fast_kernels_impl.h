@@ -1,0 +1,284 @@
+// The fast search kernels, written once over a four-lane Ops type and compiled
+// in one translation unit per instruction set. Everything here has internal
+// linkage, so code built for one instruction set never stands in for another.
+//
+// Why the result equals the literal cell trial bit for bit:
+// - all values are integers below 2^53 held in doubles, so each operation is
+//   exact, whatever its order or fusing;
+// - a distance is compared in its expanded form, sum w v^2 + (k - 2 v.P); the
+//   first term is common to all candidates, so candidates are ranked by
+//   k - 2 v.P, with the same strict "<" in the same candidate order;
+// - a pair of pixels is ranked by k' - 2 (v1 + v2).P with k' = 2k, which is the
+//   sum of the two pixel distances less their common terms;
+// - a trial is given up only once its partial error, a sum of non-negative
+//   terms, already reaches the bound it would have to stay strictly below.
+
+#include "screen/fast_kernels.h"
+#include "screen/screen_image.h"
+
+namespace {
+
+using V = Ops::V;
+using M = Ops::M;
+
+constexpr double WEIGHT_R = 299.0;
+constexpr double WEIGHT_G = 587.0;
+constexpr double WEIGHT_B = 114.0;
+constexpr double TOP = 65535.0;
+
+// Spreads the four lane bits of one parity to the bit positions of its pixels
+// (pixel k at bit 7 - k; lane q of parity p is pixel 2q + p).
+constexpr std::uint8_t spread_lane_bits(int bits, int parity) {
+  std::uint8_t out = 0;
+  for (int q = 0; q < LANES; ++q)
+    if (bits & (1 << q)) out = static_cast<std::uint8_t>(out | (1 << (7 - (2 * q + parity))));
+  return out;
+}
+
+struct LoadedCarry {
+  V w[CHANNELS][PARITIES];
+};
+
+inline LoadedCarry load_carry(const CarryState& c) noexcept {
+  LoadedCarry l;
+  for (int ch = 0; ch < CHANNELS; ++ch)
+    for (int p = 0; p < PARITIES; ++p) l.w[ch][p] = Ops::load(c.v + (ch * PARITIES + p) * LANES);
+  return l;
+}
+
+inline void store_carry(const LoadedCarry& l, CarryState& c) noexcept {
+  for (int ch = 0; ch < CHANNELS; ++ch)
+    for (int p = 0; p < PARITIES; ++p) Ops::store(c.v + (ch * PARITIES + p) * LANES, l.w[ch][p]);
+}
+
+// Target values: picture plus carry, clamped to the linear range.
+inline void targets(const CellRowValues& row, const LoadedCarry& carry, int parity, V (&v)[CHANNELS]) noexcept {
+  const V zero = Ops::zero();
+  const V top = Ops::set1(TOP);
+  for (int ch = 0; ch < CHANNELS; ++ch) {
+    const V t = Ops::add(Ops::load(row.v + (ch * PARITIES + parity) * LANES), carry.w[ch][parity]);
+    v[ch] = Ops::min(Ops::max(t, zero), top);
+  }
+}
+
+// sum w v^2
+inline V common_term(const V (&v)[CHANNELS]) noexcept {
+  return Ops::fmadd(v[1], Ops::mul(v[1], Ops::set1(WEIGHT_G)),
+                    Ops::fmadd(v[0], Ops::mul(v[0], Ops::set1(WEIGHT_R)), Ops::mul(Ops::mul(v[2], Ops::set1(WEIGHT_B)), v[2])));
+}
+
+// k - 2 sum w v P for v (hires) or for v1 + v2 with k doubled (pairs).
+inline V ranked_term(const V (&v)[CHANNELS], const CandidateTerms& c, double k) noexcept {
+  return Ops::fmadd(v[2], Ops::set1(c.coef[2]),
+                    Ops::fmadd(v[1], Ops::set1(c.coef[1]), Ops::fmadd(v[0], Ops::set1(c.coef[0]), Ops::set1(k))));
+}
+
+template <bool Draw>
+double hires_trial(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
+                   const CandidateTerms& a, const CandidateTerms& b, int colour_a, int colour_b, double threshold,
+                   CellDrawing* drawing) noexcept {
+  LoadedCarry w = load_carry(carry_in);
+  V error = Ops::zero();
+  for (int r = 0; r < CELL_SIZE; ++r) {
+    std::uint8_t bitmap = 0;
+    for (int parity = 0; parity < PARITIES; ++parity) {
+      V v[CHANNELS];
+      targets(rows[r], w, parity, v);
+      const V sa = ranked_term(v, a, a.k);
+      const V sb = ranked_term(v, b, b.k);
+      const M take_b = Ops::less(sb, sa);  // of equal distances bck wins
+      error = Ops::add(error, Ops::add(common_term(v), Ops::min(sa, sb)));
+      for (int ch = 0; ch < CHANNELS; ++ch)
+        w.w[ch][parity] = Ops::sub(v[ch], Ops::blend(Ops::set1(a.p[ch]), Ops::set1(b.p[ch]), take_b));
+      if constexpr (Draw) {
+        const int bits = Ops::mask_bits(take_b);
+        bitmap = static_cast<std::uint8_t>(bitmap | spread_lane_bits(bits, parity));
+        for (int q = 0; q < LANES; ++q)
+          drawing->colour[r][2 * q + parity] = static_cast<std::uint8_t>((bits >> q) & 1 ? colour_b : colour_a);
+      }
+    }
+    if constexpr (Draw) drawing->bitmap[r] = bitmap;
+    if (Ops::sum(error) >= threshold) return ABANDONED;
+  }
+  store_carry(w, carry_out);
+  return Ops::sum(error);
+}
+
+template <bool Draw>
+double multicolour_trial(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
+                         const CandidateTerms* const (&cand)[4], const int (&colours)[4], double threshold,
+                         CellDrawing* drawing) noexcept {
+  LoadedCarry w = load_carry(carry_in);
+  V error = Ops::zero();
+  for (int r = 0; r < CELL_SIZE; ++r) {
+    V v1[CHANNELS];
+    V v2[CHANNELS];
+    targets(rows[r], w, 0, v1);
+    targets(rows[r], w, 1, v2);
+    V s[CHANNELS];
+    for (int ch = 0; ch < CHANNELS; ++ch) s[ch] = Ops::add(v1[ch], v2[ch]);
+    V best = ranked_term(s, *cand[0], 2 * cand[0]->k);
+    V chosen[CHANNELS];
+    for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::set1(cand[0]->p[ch]);
+    V index = Ops::zero();
+    for (int i = 1; i < 4; ++i) {
+      const V score = ranked_term(s, *cand[i], 2 * cand[i]->k);
+      const M better = Ops::less(score, best);  // strictly: of equal scores the lower index wins
+      best = Ops::blend(best, score, better);
+      for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::blend(chosen[ch], Ops::set1(cand[i]->p[ch]), better);
+      if constexpr (Draw) index = Ops::blend(index, Ops::set1(static_cast<double>(i)), better);
+    }
+    error = Ops::add(error, Ops::add(Ops::add(common_term(v1), common_term(v2)), best));
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+      w.w[ch][0] = Ops::sub(v1[ch], chosen[ch]);
+      w.w[ch][1] = Ops::sub(v2[ch], chosen[ch]);
+    }
+    if constexpr (Draw) {
+      std::uint8_t bitmap = 0;
+      for (int q = 0; q < LANES; ++q) {
+        const int i = static_cast<int>(Ops::lane(index, q));
+        bitmap = static_cast<std::uint8_t>((bitmap << 2) | MULTICOLOUR_CODE[i]);
+        drawing->colour[r][2 * q] = drawing->colour[r][2 * q + 1] = static_cast<std::uint8_t>(colours[i]);
+      }
+      drawing->bitmap[r] = bitmap;
+    }
+    if (Ops::sum(error) >= threshold) return ABANDONED;
+  }
+  store_carry(w, carry_out);
+  return Ops::sum(error);
+}
+
+template <bool Draw>
+double trial(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
+             const PaletteTerms& palette, int bck, int colour_byte, int brd, int aux, double threshold,
+             CellDrawing* drawing) noexcept {
+  const int character = colour_byte & CHARACTER_COLOUR_MASK;
+  if ((colour_byte & MULTICOLOUR_BIT) == 0)
+    return hires_trial<Draw>(rows, carry_in, carry_out, palette.colour[bck], palette.colour[character], bck, character,
+                             threshold, drawing);
+  const CandidateTerms* const cand[4] = {&palette.colour[bck], &palette.colour[character], &palette.colour[brd],
+                                         &palette.colour[aux]};
+  const int colours[4] = {bck, character, brd, aux};
+  return multicolour_trial<Draw>(rows, carry_in, carry_out, cand, colours, threshold, drawing);
+}
+
+double cell_trial_kernel(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
+                         const PaletteTerms& palette, int bck, int colour_byte, int brd, int aux, double threshold,
+                         CellDrawing* drawing) noexcept {
+  if (drawing != nullptr)
+    return trial<true>(rows, carry_in, carry_out, palette, bck, colour_byte, brd, aux, threshold, drawing);
+  return trial<false>(rows, carry_in, carry_out, palette, bck, colour_byte, brd, aux, threshold, nullptr);
+}
+
+bool same_state(const CarryState& a, const CarryState& b) noexcept {
+  for (int i = 0; i < ROW_VALUES; ++i)
+    if (a.v[i] != b.v[i]) return false;
+  return true;
+}
+
+void copy_state(const CarryState& from, CarryState& to) noexcept {
+  for (int i = 0; i < ROW_VALUES; ++i) to.v[i] = from.v[i];
+}
+
+// The best hires colour byte (0-7) of a cell, computed in full so that it can
+// be shared; of equal errors the lowest colour byte wins.
+const HiresCacheEntry& hires_best(const CellRowValues* rows, const CarryState& carry, const PaletteTerms& palette,
+                                  int bck, HiresCacheEntry& entry) noexcept {
+  if (entry.bck == bck && same_state(entry.state, carry)) return entry;
+  double best = ABANDONED;
+  int winner = 0;
+  CarryState out;
+  for (int m = 0; m < MULTICOLOUR_BIT; ++m) {
+    const double e = hires_trial<false>(rows, carry, out, palette.colour[bck], palette.colour[m], bck, m, best, nullptr);
+    if (e < best) {
+      best = e;
+      winner = m;
+      copy_state(out, entry.carry_out);
+    }
+  }
+  copy_state(carry, entry.state);
+  entry.error = best;
+  entry.colour_byte = winner;
+  entry.bck = bck;
+  return entry;
+}
+
+struct CellChoice {
+  double error;  // ABANDONED when every colour byte reaches the cap
+  int colour_byte;
+};
+
+// The winning colour byte of one cell and its carry. Multicolour bytes come
+// after the hires ones, so they must be strictly better to win. cap: errors
+// from here up need not be told apart.
+CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const PaletteTerms& palette,
+                            HiresCacheEntry& entry, int bck, int brd, int aux, double cap) noexcept {
+  const HiresCacheEntry& hires = hires_best(rows, carry, palette, bck, entry);
+  CellChoice choice{hires.error, hires.colour_byte};
+  const CarryState* winner_carry = &hires.carry_out;
+  double threshold = choice.error < cap ? choice.error : cap;
+  const CandidateTerms* cand[4] = {&palette.colour[bck], nullptr, &palette.colour[brd], &palette.colour[aux]};
+  const int colours[4] = {bck, 0, brd, aux};
+  CarryState out[2];
+  int spare = 0;
+  for (int m = MULTICOLOUR_BIT; m < COLOUR_BYTE_COUNT; ++m) {
+    cand[1] = &palette.colour[m & CHARACTER_COLOUR_MASK];
+    const double e = multicolour_trial<false>(rows, carry, out[spare], cand, colours, threshold, nullptr);
+    if (e < threshold) {
+      choice = {e, m};
+      threshold = e;
+      winner_carry = &out[spare];
+      spare ^= 1;  // keep the winner's carry while the next trial runs
+    }
+  }
+  if (choice.error >= cap) return {ABANDONED, choice.colour_byte};
+  copy_state(*winner_carry, carry);
+  return choice;
+}
+
+// Slack that makes the cap safe against rounding: totals stay below 2^58,
+// where half an ulp is at most 32, and the cap takes two roundings.
+constexpr double CAP_SLACK = 128.0;
+
+double combo_total_kernel(const StripPicture& strips, HiresCache& cache, const PaletteTerms& palette, int bck,
+                          int brd, int aux, double bound) noexcept {
+  double total = 0.0;
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+    CarryState carry{};
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+      const CellRowValues* rows = &strips.rows[c][CELL_SIZE * r];
+      // A cell error at or above cap would lift the total to bound or beyond.
+      const double cap = (bound - total) + CAP_SLACK;
+      CellChoice choice = best_colour_byte(rows, carry, palette, cache.entry[c][r], bck, brd, aux, cap);
+      if (choice.error == ABANDONED) {
+        // The cell error is at least cap; since rounding is monotone the
+        // total can then only end at or above bound.
+        if (total + cap >= bound) return ABANDONED;
+        choice = best_colour_byte(rows, carry, palette, cache.entry[c][r], bck, brd, aux, ABANDONED);
+      }
+      total += choice.error;
+      if (total >= bound) return ABANDONED;  // later cells add nothing negative
+    }
+  }
+  return total;
+}
+
+double assign_cells_kernel(const StripPicture& strips, HiresCache& cache, const PaletteTerms& palette, int bck,
+                           int brd, int aux, ScreenDrawing& drawing) noexcept {
+  double total = 0.0;
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+    CarryState carry{};
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+      const CellRowValues* rows = &strips.rows[c][CELL_SIZE * r];
+      const CarryState before = carry;
+      const CellChoice choice = best_colour_byte(rows, carry, palette, cache.entry[c][r], bck, brd, aux, ABANDONED);
+      CarryState redrawn;
+      trial<true>(rows, before, redrawn, palette, bck, choice.colour_byte, brd, aux, ABANDONED, &drawing.cell[c][r]);
+      drawing.colour_byte[c][r] = static_cast<std::uint8_t>(choice.colour_byte);
+      total += choice.error;
+    }
+  }
+  return total;
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "screen/fast_search.h"
+
+#include <new>
+
+#include "colour/colour_distance.h"
+#include "colour/palette.h"
+
+PaletteTerms palette_terms_from_linear() noexcept {
+  PaletteTerms terms{};
+  const double weights[CHANNELS] = {WEIGHT_RED, WEIGHT_GREEN, WEIGHT_BLUE};
+  for (int n = 0; n < COLOUR_COUNT; ++n) {
+    CandidateTerms& t = terms.colour[n];
+    t.k = 0.0;
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+      const double p = palette_linear[n][ch];
+      t.p[ch] = p;
+      t.coef[ch] = -2.0 * weights[ch] * p;
+      t.k += weights[ch] * p * p;
+    }
+  }
+  return terms;
+}
+
+void hires_cache_clear(HiresCache& cache) noexcept {
+  for (auto& column : cache.entry)
+    for (HiresCacheEntry& e : column) e.bck = -1;
+}
+
+#if defined(TESSERA_HAVE_AVX2_KERNELS)
+const KernelSet& avx2_kernel_set() noexcept;
+#endif
+
+const KernelSet* avx2_kernels() noexcept {
+#if defined(TESSERA_HAVE_AVX2_KERNELS)
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &avx2_kernel_set();
+#endif
+  return nullptr;
+}
+
+const KernelSet& best_kernels() noexcept {
+  const KernelSet* avx2 = avx2_kernels();
+  return avx2 != nullptr ? *avx2 : scalar_kernels();
+}
+
+std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {
+  std::unique_ptr<FastSearch> search(new (std::nothrow) FastSearch{});
+  if (!search) return nullptr;
+  search->strips = strip_picture_new();
+  search->cache.reset(new (std::nothrow) HiresCache);
+  search->drawing.reset(new (std::nothrow) ScreenDrawing);
+  if (!search->strips || !search->cache || !search->drawing) return nullptr;
+  search->kernels = &kernels;
+  hires_cache_clear(*search->cache);
+  return search;
+}
+
+void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept {
+  strip_picture_fill(*search.strips, picture);
+  search.palette = palette_terms_from_linear();
+  hires_cache_clear(*search.cache);
+}
+
+namespace {
+
+void draw_cell(ScreenImage& screen, Image& preview, const CellDrawing& cell, int c, int r) noexcept {
+  for (int row = 0; row < CELL_SIZE; ++row) {
+    const int y = CELL_SIZE * r + row;
+    screen.bytes[bitmap_offset(c, y)] = cell.bitmap[row];
+    for (int k = 0; k < CELL_SIZE; ++k) set_preview_pixel(preview, CELL_SIZE * c + k, y, cell.colour[row][k]);
+  }
+}
+
+// Combinations whose candidate lists agree once repeated colours are dropped
+// give equal totals: a colour that repeats an earlier candidate never wins, as
+// the earlier one takes every tie. brd and aux enter only through the colours
+// they add after bck, in order, so that tail names the class.
+int equivalence_class(int bck, int brd, int aux) noexcept {
+  int tail[2];
+  int n = 0;
+  if (brd != bck) tail[n++] = brd;
+  if (aux != bck && aux != brd) tail[n++] = aux;
+  if (n == 0) return 0;
+  if (n == 1) return 1 + tail[0];
+  return 1 + COLOUR_COUNT + COLOUR_COUNT * tail[0] + tail[1];
+}
+constexpr int EQUIVALENCE_CLASSES = 1 + COLOUR_COUNT + COLOUR_COUNT * COLOUR_COUNT;
+
+}  // namespace
+
+double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept {
+  return search.kernels->combo_total(*search.strips, *search.cache, search.palette, bck, brd, aux, bound);
+}
+
+double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
+                                int aux) noexcept {
+  ScreenDrawing& drawing = *search.drawing;
+  const double total =
+      search.kernels->assign_cells(*search.strips, *search.cache, search.palette, bck, brd, aux, drawing);
+  for (int c = 0; c < SCREEN_COLUMNS; ++c)
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+      draw_cell(screen, preview, drawing.cell[c][r], c, r);
+      screen.bytes[colour_offset(c, r)] = drawing.colour_byte[c][r];
+    }
+  return total;
+}
+
+GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview) noexcept {
+  double best = SCREEN_ERROR_BOUND;
+  GlobalColours winner{0, 0, 0};
+  for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
+    bool seen[EQUIVALENCE_CLASSES] = {};
+    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
+      for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
+        // An equal total to an earlier combination can never be a strictly
+        // lower one, so the later of two equivalent combinations is skipped.
+        const int cls = equivalence_class(bck, brd, aux);
+        if (seen[cls]) continue;
+        seen[cls] = true;
+        const double e = fast_combo_total(search, bck, brd, aux, best);
+        if (best > e) {
+          winner = {bck, brd, aux};
+          best = e;
+          print_search_progress(bck, brd, aux, e);
+        }
+      }
+  }
+  fast_assign_cell_colours(search, screen, preview, winner.bck, winner.brd, winner.aux);
+  return winner;
+}
+
+double fast_try_cell(FastSearch& search, ScreenImage& screen, Image& preview, ColumnCarry& carry, std::int32_t x,
+                     std::int32_t y, std::int32_t trial, int bck, int colour_byte, int brd, int aux) noexcept {
+  CarryState in{};
+  for (int k = 0; k < CELL_SIZE; ++k)
+    for (int ch = 0; ch < CHANNELS; ++ch) in.v[row_index(ch, k)] = carry[k][ch];
+  CarryState out{};
+  CellDrawing cell{};
+  const int c = x / CELL_SIZE;
+  const double error = search.kernels->cell_trial(&search.strips->rows[c][y], in, out, search.palette, bck,
+                                                   colour_byte, brd, aux, ABANDONED, &cell);
+  draw_cell(screen, preview, cell, c, y / CELL_SIZE);
+  if (trial == 0)
+    for (int k = 0; k < CELL_SIZE; ++k)
+      for (int ch = 0; ch < CHANNELS; ++ch) carry[k][ch] = static_cast<std::int32_t>(out.v[row_index(ch, k)]);
+  return error;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The search as the program runs it: the same choices, totals, progress lines
+// and drawing as assign_cell_colours and search_global_colours, reached with
+// far less work (see fast_kernels_impl.h for why the results are the same).
+
+#include <memory>
+
+#include "colour/linear_image.h"
+#include "image/image.h"
+#include "screen/colour_search.h"
+#include "screen/fast_kernels.h"
+#include "screen/screen_image.h"
+#include "screen/try_cell.h"
+
+// Working storage of the fast search, obtained before the run starts.
+struct FastSearch {
+  std::unique_ptr<StripPicture> strips;
+  std::unique_ptr<HiresCache> cache;
+  std::unique_ptr<ScreenDrawing> drawing;
+  PaletteTerms palette;
+  const KernelSet* kernels;
+};
+
+// Null when memory runs out.
+std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels = best_kernels()) noexcept;
+
+// Takes in the working picture; palette_linear must be prepared.
+void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept;
+
+GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview) noexcept;
+
+double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
+                                int aux) noexcept;
+
+// The screen total of one combination, or ABANDONED when it cannot end
+// strictly below bound; draws nothing.
+double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept;
+
+// try_cell on the fast kernels, with the same arguments and effects.
+double fast_try_cell(FastSearch& search, ScreenImage& screen, Image& preview, ColumnCarry& carry, std::int32_t x,
+                     std::int32_t y, std::int32_t trial, int bck, int colour_byte, int brd, int aux) noexcept;
