@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-void read_header_line(std::FILE* stream, char (&buffer)[HEADER_LINE_CAPACITY]) noexcept {
+int read_header_line(std::FILE* stream, char (&buffer)[HEADER_LINE_CAPACITY]) noexcept {
   int stored = 0;
   while (stored < HEADER_LINE_MAX_CHARS) {
     const int ch = std::getc(stream);
@@ -16,6 +16,7 @@ void read_header_line(std::FILE* stream, char (&buffer)[HEADER_LINE_CAPACITY]) n
     if (ch != EOF && ch != '\n') std::ungetc(ch, stream);
   }
   buffer[stored] = '\0';
+  return stored;
 }
 
 namespace {

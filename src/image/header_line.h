@@ -9,8 +9,10 @@ constexpr int HEADER_LINE_CAPACITY = 80;
 constexpr int HEADER_LINE_MAX_CHARS = HEADER_LINE_CAPACITY - 1;
 
 // Reads one line into buffer as a NUL-terminated string. The LF is consumed and
-// not stored; a longer line is delivered in pieces of 79 characters.
-void read_header_line(std::FILE* stream, char (&buffer)[HEADER_LINE_CAPACITY]) noexcept;
+// not stored; a longer line is delivered in pieces of 79 characters. Gives the
+// number of characters stored, which differs from strlen when the line holds a
+// NUL byte.
+int read_header_line(std::FILE* stream, char (&buffer)[HEADER_LINE_CAPACITY]) noexcept;
 
 // Scans width and height as "%u %u" does for plain unsigned numbers, but
 // refuses a minus sign and numbers beyond 32 bits instead of wrapping them.

@@ -65,8 +65,9 @@ FileOwner open_with_magic(const char* base, const char* extension, const char* m
   }  // the path goes right after the opening attempt
   if (!stream) return nullptr;
   char line[HEADER_LINE_CAPACITY];
-  read_header_line(stream.get(), line);
-  if (std::strcmp(line, magic) != 0) return nullptr;
+  // The length counts too: "P6" followed by a NUL byte and more is not "P6".
+  const int length = read_header_line(stream.get(), line);
+  if (static_cast<std::size_t>(length) != std::strlen(magic) || std::strcmp(line, magic) != 0) return nullptr;
   return stream;
 }
 
