@@ -40,7 +40,8 @@ struct HiresCacheEntry {
   CarryState carry_out;
   double error;
   int colour_byte;
-  int bck;  // -1: empty
+  int bck;          // -1: empty
+  int last_winner;  // the cell's winner under the combination tried last, tried first next time
 };
 struct HiresCache {
   HiresCacheEntry entry[SCREEN_COLUMNS][SCREEN_ROWS];

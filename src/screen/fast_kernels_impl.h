@@ -73,13 +73,15 @@ inline V ranked_term(const V (&v)[CHANNELS], const CandidateTerms& c, double k) 
                     Ops::fmadd(v[1], Ops::set1(c.coef[1]), Ops::fmadd(v[0], Ops::set1(c.coef[0]), Ops::set1(k))));
 }
 
+// A hires trial from row `first` on, with the carry and the error that the
+// rows above it left.
 template <bool Draw>
-double hires_trial(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
-                   const CandidateTerms& a, const CandidateTerms& b, int colour_a, int colour_b, double threshold,
-                   CellDrawing* drawing) noexcept {
+double hires_trial(const CellRowValues* rows, int first, const CarryState& carry_in, double error_above,
+                   CarryState& carry_out, const CandidateTerms& a, const CandidateTerms& b, int colour_a, int colour_b,
+                   double threshold, CellDrawing* drawing) noexcept {
   LoadedCarry w = load_carry(carry_in);
   V error = Ops::zero();
-  for (int r = 0; r < CELL_SIZE; ++r) {
+  for (int r = first; r < CELL_SIZE; ++r) {
     std::uint8_t bitmap = 0;
     for (int parity = 0; parity < PARITIES; ++parity) {
       V v[CHANNELS];
@@ -98,19 +100,19 @@ double hires_trial(const CellRowValues* rows, const CarryState& carry_in, CarryS
       }
     }
     if constexpr (Draw) drawing->bitmap[r] = bitmap;
-    if (Ops::sum(error) >= threshold) return ABANDONED;
+    if ((r & 1) && error_above + Ops::sum(error) >= threshold) return ABANDONED;
   }
   store_carry(w, carry_out);
-  return Ops::sum(error);
+  return error_above + Ops::sum(error);
 }
 
 template <bool Draw>
-double multicolour_trial(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
-                         const CandidateTerms* const (&cand)[4], const int (&colours)[4], double threshold,
-                         CellDrawing* drawing) noexcept {
+double multicolour_trial(const CellRowValues* rows, int first, const CarryState& carry_in, double error_above,
+                         CarryState& carry_out, const CandidateTerms* const (&cand)[4], const int (&colours)[4],
+                         double threshold, CellDrawing* drawing) noexcept {
   LoadedCarry w = load_carry(carry_in);
   V error = Ops::zero();
-  for (int r = 0; r < CELL_SIZE; ++r) {
+  for (int r = first; r < CELL_SIZE; ++r) {
     V v1[CHANNELS];
     V v2[CHANNELS];
     targets(rows[r], w, 0, v1);
@@ -142,10 +144,10 @@ double multicolour_trial(const CellRowValues* rows, const CarryState& carry_in, 
       }
       drawing->bitmap[r] = bitmap;
     }
-    if (Ops::sum(error) >= threshold) return ABANDONED;
+    if ((r & 1) && error_above + Ops::sum(error) >= threshold) return ABANDONED;
   }
   store_carry(w, carry_out);
-  return Ops::sum(error);
+  return error_above + Ops::sum(error);
 }
 
 template <bool Draw>
@@ -154,12 +156,12 @@ double trial(const CellRowValues* rows, const CarryState& carry_in, CarryState& 
              CellDrawing* drawing) noexcept {
   const int character = colour_byte & CHARACTER_COLOUR_MASK;
   if ((colour_byte & MULTICOLOUR_BIT) == 0)
-    return hires_trial<Draw>(rows, carry_in, carry_out, palette.colour[bck], palette.colour[character], bck, character,
-                             threshold, drawing);
+    return hires_trial<Draw>(rows, 0, carry_in, 0.0, carry_out, palette.colour[bck], palette.colour[character], bck,
+                             character, threshold, drawing);
   const CandidateTerms* const cand[4] = {&palette.colour[bck], &palette.colour[character], &palette.colour[brd],
                                          &palette.colour[aux]};
   const int colours[4] = {bck, character, brd, aux};
-  return multicolour_trial<Draw>(rows, carry_in, carry_out, cand, colours, threshold, drawing);
+  return multicolour_trial<Draw>(rows, 0, carry_in, 0.0, carry_out, cand, colours, threshold, drawing);
 }
 
 double cell_trial_kernel(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
@@ -180,17 +182,159 @@ void copy_state(const CarryState& from, CarryState& to) noexcept {
   for (int i = 0; i < ROW_VALUES; ++i) to.v[i] = from.v[i];
 }
 
+// Most colour bytes of a cell draw exactly what a simpler drawing without
+// their character colour draws: the character colour is the only candidate
+// that differs between the eight hires bytes, and between the eight
+// multicolour ones. So each group is drawn once without it (the base), and a
+// byte's own trial starts only at the first row where its character colour
+// would take a pixel of the base's targets; the rows above are the base's.
+
+// The hires base: every pixel takes bck.
+struct HiresBase {
+  CarryState carry_before[CELL_SIZE];
+  double error_before[CELL_SIZE];
+  V target[CELL_SIZE][PARITIES][CHANNELS];
+  V bck_term[CELL_SIZE][PARITIES];
+  CarryState carry_out;
+  double error;
+};
+
+void draw_hires_base(const CellRowValues* rows, const CarryState& carry, const CandidateTerms& bck,
+                     HiresBase& base) noexcept {
+  LoadedCarry w = load_carry(carry);
+  V error = Ops::zero();
+  for (int r = 0; r < CELL_SIZE; ++r) {
+    store_carry(w, base.carry_before[r]);
+    base.error_before[r] = Ops::sum(error);
+    for (int parity = 0; parity < PARITIES; ++parity) {
+      V(&v)[CHANNELS] = base.target[r][parity];
+      targets(rows[r], w, parity, v);
+      const V sa = ranked_term(v, bck, bck.k);
+      base.bck_term[r][parity] = sa;
+      error = Ops::add(error, Ops::add(common_term(v), sa));
+      for (int ch = 0; ch < CHANNELS; ++ch) w.w[ch][parity] = Ops::sub(v[ch], Ops::set1(bck.p[ch]));
+    }
+  }
+  store_carry(w, base.carry_out);
+  base.error = Ops::sum(error);
+}
+
+// The first row in which colour c takes a pixel of the hires base, or
+// CELL_SIZE when it takes none (strictly nearer than bck: bck wins ties).
+int hires_divergence(const HiresBase& base, const CandidateTerms& c) noexcept {
+  for (int r = 0; r < CELL_SIZE; ++r) {
+    const M taken = Ops::either(Ops::less(ranked_term(base.target[r][0], c, c.k), base.bck_term[r][0]),
+                                Ops::less(ranked_term(base.target[r][1], c, c.k), base.bck_term[r][1]));
+    if (Ops::any(taken)) return r;
+  }
+  return CELL_SIZE;
+}
+
+// The multicolour base: each double-wide pixel takes the best of bck, brd and
+// aux, with the ties of the full candidate order.
+struct MulticolourBase {
+  CarryState carry_before[CELL_SIZE];
+  double error_before[CELL_SIZE];
+  V pair_sum[CELL_SIZE][CHANNELS];
+  V best[CELL_SIZE];
+  M not_bck[CELL_SIZE];  // brd or aux holds the pixel: a character colour tying it would take it
+  CarryState carry_out;
+  double error;
+};
+
+void draw_multicolour_base(const CellRowValues* rows, const CarryState& carry, const CandidateTerms& bck,
+                           const CandidateTerms& brd, const CandidateTerms& aux, MulticolourBase& base) noexcept {
+  LoadedCarry w = load_carry(carry);
+  V error = Ops::zero();
+  const CandidateTerms* const later[2] = {&brd, &aux};
+  for (int r = 0; r < CELL_SIZE; ++r) {
+    store_carry(w, base.carry_before[r]);
+    base.error_before[r] = Ops::sum(error);
+    V v1[CHANNELS];
+    V v2[CHANNELS];
+    targets(rows[r], w, 0, v1);
+    targets(rows[r], w, 1, v2);
+    V(&s)[CHANNELS] = base.pair_sum[r];
+    for (int ch = 0; ch < CHANNELS; ++ch) s[ch] = Ops::add(v1[ch], v2[ch]);
+    V best = ranked_term(s, bck, 2 * bck.k);
+    V chosen[CHANNELS];
+    for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::set1(bck.p[ch]);
+    M not_bck = Ops::none_set();
+    for (const CandidateTerms* c : later) {
+      const V score = ranked_term(s, *c, 2 * c->k);
+      const M better = Ops::less(score, best);
+      best = Ops::blend(best, score, better);
+      not_bck = Ops::either(not_bck, better);
+      for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::blend(chosen[ch], Ops::set1(c->p[ch]), better);
+    }
+    base.best[r] = best;
+    base.not_bck[r] = not_bck;
+    error = Ops::add(error, Ops::add(Ops::add(common_term(v1), common_term(v2)), best));
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+      w.w[ch][0] = Ops::sub(v1[ch], chosen[ch]);
+      w.w[ch][1] = Ops::sub(v2[ch], chosen[ch]);
+    }
+  }
+  store_carry(w, base.carry_out);
+  base.error = Ops::sum(error);
+}
+
+// The first row in which character colour c takes a double-wide pixel of the
+// multicolour base, or CELL_SIZE. As candidate 1 it needs to be strictly
+// better than bck but only as good as brd or aux.
+int multicolour_divergence(const MulticolourBase& base, const CandidateTerms& c) noexcept {
+  for (int r = 0; r < CELL_SIZE; ++r) {
+    const V score = ranked_term(base.pair_sum[r], c, 2 * c.k);
+    const M taken = Ops::either(Ops::less(score, base.best[r]),
+                                Ops::both(Ops::equal(score, base.best[r]), base.not_bck[r]));
+    if (Ops::any(taken)) return r;
+  }
+  return CELL_SIZE;
+}
+
+// Colour bytes are tried best guess first, so that the others meet a tight
+// bound early; the order must not change which byte wins a tie, so a byte
+// below the best so far may still win by equalling it, one above must beat
+// it. Errors are integers, so "above best" is "at least best + 1".
+inline double bound_for(int m, double best, int best_m) noexcept { return m < best_m ? best + 1 : best; }
+inline bool beats(int m, double e, double best, int best_m) noexcept {
+  return e < best || (e == best && m < best_m);
+}
+
+// Trial order: the guess, then the others of the group in index order.
+inline int ordered(int guess, int first, int i) noexcept {
+  if (i == 0) return guess;
+  const int m = first + i - 1;
+  return m < guess ? m : m + 1;
+}
+
 // The best hires colour byte (0-7) of a cell, computed in full so that it can
 // be shared; of equal errors the lowest colour byte wins.
 const HiresCacheEntry& hires_best(const CellRowValues* rows, const CarryState& carry, const PaletteTerms& palette,
                                   int bck, HiresCacheEntry& entry) noexcept {
   if (entry.bck == bck && same_state(entry.state, carry)) return entry;
+  HiresBase base;
+  draw_hires_base(rows, carry, palette.colour[bck], base);
+  const int guess = entry.last_winner < MULTICOLOUR_BIT ? entry.last_winner : (entry.bck >= 0 ? entry.colour_byte : 0);
   double best = ABANDONED;
-  int winner = 0;
+  int winner = MULTICOLOUR_BIT;
   CarryState out;
-  for (int m = 0; m < MULTICOLOUR_BIT; ++m) {
-    const double e = hires_trial<false>(rows, carry, out, palette.colour[bck], palette.colour[m], bck, m, best, nullptr);
-    if (e < best) {
+  for (int i = 0; i < MULTICOLOUR_BIT; ++i) {
+    const int m = ordered(guess, 0, i);
+    const int r = m == bck ? CELL_SIZE : hires_divergence(base, palette.colour[m]);
+    if (r == CELL_SIZE) {
+      if (beats(m, base.error, best, winner)) {
+        best = base.error;
+        winner = m;
+        copy_state(base.carry_out, entry.carry_out);
+      }
+      continue;
+    }
+    const double bound = bound_for(m, best, winner);
+    if (base.error_before[r] >= bound) continue;
+    const double e = hires_trial<false>(rows, r, base.carry_before[r], base.error_before[r], out, palette.colour[bck],
+                                        palette.colour[m], bck, m, bound, nullptr);
+    if (e != ABANDONED && beats(m, e, best, winner)) {
       best = e;
       winner = m;
       copy_state(out, entry.carry_out);
@@ -213,25 +357,41 @@ struct CellChoice {
 // from here up need not be told apart.
 CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const PaletteTerms& palette,
                             HiresCacheEntry& entry, int bck, int brd, int aux, double cap) noexcept {
+  const int guess = entry.last_winner >= MULTICOLOUR_BIT ? entry.last_winner : MULTICOLOUR_BIT;
   const HiresCacheEntry& hires = hires_best(rows, carry, palette, bck, entry);
   CellChoice choice{hires.error, hires.colour_byte};
   const CarryState* winner_carry = &hires.carry_out;
-  double threshold = choice.error < cap ? choice.error : cap;
+  MulticolourBase base;
+  draw_multicolour_base(rows, carry, palette.colour[bck], palette.colour[brd], palette.colour[aux], base);
   const CandidateTerms* cand[4] = {&palette.colour[bck], nullptr, &palette.colour[brd], &palette.colour[aux]};
   const int colours[4] = {bck, 0, brd, aux};
   CarryState out[2];
   int spare = 0;
-  for (int m = MULTICOLOUR_BIT; m < COLOUR_BYTE_COUNT; ++m) {
-    cand[1] = &palette.colour[m & CHARACTER_COLOUR_MASK];
-    const double e = multicolour_trial<false>(rows, carry, out[spare], cand, colours, threshold, nullptr);
-    if (e < threshold) {
+  for (int i = 0; i < COLOUR_BYTE_COUNT - MULTICOLOUR_BIT; ++i) {
+    const int m = ordered(guess, MULTICOLOUR_BIT, i);
+    const int character = m & CHARACTER_COLOUR_MASK;
+    const int r = character == bck ? CELL_SIZE : multicolour_divergence(base, palette.colour[character]);
+    if (r == CELL_SIZE) {
+      if (base.error < cap && beats(m, base.error, choice.error, choice.colour_byte)) {
+        choice = {base.error, m};
+        winner_carry = &base.carry_out;
+      }
+      continue;
+    }
+    double bound = bound_for(m, choice.error, choice.colour_byte);
+    if (bound > cap) bound = cap;
+    if (base.error_before[r] >= bound) continue;
+    cand[1] = &palette.colour[character];
+    const double e = multicolour_trial<false>(rows, r, base.carry_before[r], base.error_before[r], out[spare], cand,
+                                              colours, bound, nullptr);
+    if (e != ABANDONED && beats(m, e, choice.error, choice.colour_byte)) {
       choice = {e, m};
-      threshold = e;
       winner_carry = &out[spare];
       spare ^= 1;  // keep the winner's carry while the next trial runs
     }
   }
   if (choice.error >= cap) return {ABANDONED, choice.colour_byte};
+  entry.last_winner = choice.colour_byte;
   copy_state(*winner_carry, carry);
   return choice;
 }

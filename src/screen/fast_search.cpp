@@ -23,7 +23,10 @@ PaletteTerms palette_terms_from_linear() noexcept {
 
 void hires_cache_clear(HiresCache& cache) noexcept {
   for (auto& column : cache.entry)
-    for (HiresCacheEntry& e : column) e.bck = -1;
+    for (HiresCacheEntry& e : column) {
+      e.bck = -1;
+      e.last_winner = 0;
+    }
 }
 
 #if defined(TESSERA_HAVE_AVX2_KERNELS)

@@ -59,6 +59,23 @@ struct ScalarOps {
     for (int i = 0; i < 4; ++i) m.l[i] = a.l[i] < b.l[i];
     return m;
   }
+  static M equal(V a, V b) noexcept {
+    M m;
+    for (int i = 0; i < 4; ++i) m.l[i] = a.l[i] == b.l[i];
+    return m;
+  }
+  static M both(M a, M b) noexcept {
+    M m;
+    for (int i = 0; i < 4; ++i) m.l[i] = a.l[i] && b.l[i];
+    return m;
+  }
+  static M either(M a, M b) noexcept {
+    M m;
+    for (int i = 0; i < 4; ++i) m.l[i] = a.l[i] || b.l[i];
+    return m;
+  }
+  static M none_set() noexcept { return {{false, false, false, false}}; }
+  static bool any(M m) noexcept { return m.l[0] || m.l[1] || m.l[2] || m.l[3]; }
   // Lanes where m is set take b, the others a.
   static V blend(V a, V b, M m) noexcept {
     V r;
@@ -89,6 +106,11 @@ struct Avx2Ops {
   static V min(V a, V b) noexcept { return _mm256_min_pd(a, b); }
   static V max(V a, V b) noexcept { return _mm256_max_pd(a, b); }
   static M less(V a, V b) noexcept { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  static M equal(V a, V b) noexcept { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+  static M both(M a, M b) noexcept { return _mm256_and_pd(a, b); }
+  static M either(M a, M b) noexcept { return _mm256_or_pd(a, b); }
+  static M none_set() noexcept { return _mm256_setzero_pd(); }
+  static bool any(M m) noexcept { return _mm256_movemask_pd(m) != 0; }
   static V blend(V a, V b, M m) noexcept { return _mm256_blendv_pd(a, b, m); }
   static int mask_bits(M m) noexcept { return _mm256_movemask_pd(m); }
   static double sum(V a) noexcept {
