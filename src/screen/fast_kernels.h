@@ -33,20 +33,15 @@ struct CellDrawing {
   std::uint8_t colour[CELL_SIZE][CELL_SIZE];  // [row][pixel]
 };
 
-// Hires results depend on bck and the incoming carry only, so combinations
-// that reach a cell with the same carry under the same bck share them.
-struct HiresCacheEntry {
-  CarryState state;
-  CarryState carry_out;
-  double error;
-  int colour_byte;
-  int bck;          // -1: empty
-  int last_winner;  // the cell's winner under the combination tried last, tried first next time
+// What the search remembers of each cell between combinations: its last
+// winner, which is tried first next time.
+struct CellMemo {
+  int last_winner;
 };
-struct HiresCache {
-  HiresCacheEntry entry[SCREEN_COLUMNS][SCREEN_ROWS];
+struct CellMemos {
+  CellMemo cell[SCREEN_COLUMNS][SCREEN_ROWS];
 };
-void hires_cache_clear(HiresCache& cache) noexcept;
+void cell_memos_clear(CellMemos& memos) noexcept;
 
 // The finished drawing of one combination, for the screen and the preview.
 struct ScreenDrawing {
@@ -64,11 +59,11 @@ struct KernelSet {
                        CellDrawing* drawing) noexcept;
   // The screen total of one combination, summed in the order of the cells, or
   // ABANDONED when it cannot end strictly below bound.
-  double (*combo_total)(const StripPicture& strips, HiresCache& cache, const PaletteTerms& palette, int bck, int brd,
+  double (*combo_total)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck, int brd,
                         int aux, double bound) noexcept;
   // Every cell's winning colour byte and drawing for one combination; returns
   // the total.
-  double (*assign_cells)(const StripPicture& strips, HiresCache& cache, const PaletteTerms& palette, int bck,
+  double (*assign_cells)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
                          int brd, int aux, ScreenDrawing& drawing) noexcept;
 };
 

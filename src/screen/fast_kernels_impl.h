@@ -73,6 +73,12 @@ inline V ranked_term(const V (&v)[CHANNELS], const CandidateTerms& c, double k) 
                     Ops::fmadd(v[1], Ops::set1(c.coef[1]), Ops::fmadd(v[0], Ops::set1(c.coef[0]), Ops::set1(k))));
 }
 
+// Bounds are tested after every second row: a test costs a horizontal sum
+// and a branch, and giving up a row later changes no result.
+inline bool bound_reached(int r, double error_above, V error, double threshold) noexcept {
+  return (r & 1) && error_above + Ops::sum(error) >= threshold;
+}
+
 // A hires trial from row `first` on, with the carry and the error that the
 // rows above it left.
 template <bool Draw>
@@ -100,10 +106,56 @@ double hires_trial(const CellRowValues* rows, int first, const CarryState& carry
       }
     }
     if constexpr (Draw) drawing->bitmap[r] = bitmap;
-    if ((r & 1) && error_above + Ops::sum(error) >= threshold) return ABANDONED;
+    if (bound_reached(r, error_above, error, threshold)) return ABANDONED;
   }
   store_carry(w, carry_out);
   return error_above + Ops::sum(error);
+}
+
+// One multicolour row: targets, the choice of every double-wide pixel, the
+// error and the carry it leaves.
+template <bool Draw>
+inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, V& error, const CandidateTerms* const (&cand)[4],
+                            const int (&colours)[4], int r, CellDrawing* drawing) noexcept {
+  V v1[CHANNELS];
+  V v2[CHANNELS];
+  targets(row, w, 0, v1);
+  targets(row, w, 1, v2);
+  V s[CHANNELS];
+  for (int ch = 0; ch < CHANNELS; ++ch) s[ch] = Ops::add(v1[ch], v2[ch]);
+  // A knockout of the four scores: each match keeps the earlier candidate
+  // unless the later one is strictly better, so the lowest index of the
+  // lowest score wins, as in a scan in index order, in fewer steps.
+  const V s0 = ranked_term(s, *cand[0], 2 * cand[0]->k);
+  const V s1 = ranked_term(s, *cand[1], 2 * cand[1]->k);
+  const V s2 = ranked_term(s, *cand[2], 2 * cand[2]->k);
+  const V s3 = ranked_term(s, *cand[3], 2 * cand[3]->k);
+  const M take1 = Ops::less(s1, s0);
+  const M take3 = Ops::less(s3, s2);
+  const V best01 = Ops::blend(s0, s1, take1);
+  const V best23 = Ops::blend(s2, s3, take3);
+  const M take23 = Ops::less(best23, best01);
+  const V best = Ops::blend(best01, best23, take23);
+  for (int ch = 0; ch < CHANNELS; ++ch) {
+    const V p01 = Ops::blend(Ops::set1(cand[0]->p[ch]), Ops::set1(cand[1]->p[ch]), take1);
+    const V p23 = Ops::blend(Ops::set1(cand[2]->p[ch]), Ops::set1(cand[3]->p[ch]), take3);
+    const V chosen = Ops::blend(p01, p23, take23);
+    w.w[ch][0] = Ops::sub(v1[ch], chosen);
+    w.w[ch][1] = Ops::sub(v2[ch], chosen);
+  }
+  error = Ops::add(error, Ops::add(Ops::add(common_term(v1), common_term(v2)), best));
+  if constexpr (Draw) {
+    const V i01 = Ops::blend(Ops::zero(), Ops::set1(1.0), take1);
+    const V i23 = Ops::blend(Ops::set1(2.0), Ops::set1(3.0), take3);
+    const V index = Ops::blend(i01, i23, take23);
+    std::uint8_t bitmap = 0;
+    for (int q = 0; q < LANES; ++q) {
+      const int i = static_cast<int>(Ops::lane(index, q));
+      bitmap = static_cast<std::uint8_t>((bitmap << 2) | MULTICOLOUR_CODE[i]);
+      drawing->colour[r][2 * q] = drawing->colour[r][2 * q + 1] = static_cast<std::uint8_t>(colours[i]);
+    }
+    drawing->bitmap[r] = bitmap;
+  }
 }
 
 template <bool Draw>
@@ -113,38 +165,8 @@ double multicolour_trial(const CellRowValues* rows, int first, const CarryState&
   LoadedCarry w = load_carry(carry_in);
   V error = Ops::zero();
   for (int r = first; r < CELL_SIZE; ++r) {
-    V v1[CHANNELS];
-    V v2[CHANNELS];
-    targets(rows[r], w, 0, v1);
-    targets(rows[r], w, 1, v2);
-    V s[CHANNELS];
-    for (int ch = 0; ch < CHANNELS; ++ch) s[ch] = Ops::add(v1[ch], v2[ch]);
-    V best = ranked_term(s, *cand[0], 2 * cand[0]->k);
-    V chosen[CHANNELS];
-    for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::set1(cand[0]->p[ch]);
-    V index = Ops::zero();
-    for (int i = 1; i < 4; ++i) {
-      const V score = ranked_term(s, *cand[i], 2 * cand[i]->k);
-      const M better = Ops::less(score, best);  // strictly: of equal scores the lower index wins
-      best = Ops::blend(best, score, better);
-      for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::blend(chosen[ch], Ops::set1(cand[i]->p[ch]), better);
-      if constexpr (Draw) index = Ops::blend(index, Ops::set1(static_cast<double>(i)), better);
-    }
-    error = Ops::add(error, Ops::add(Ops::add(common_term(v1), common_term(v2)), best));
-    for (int ch = 0; ch < CHANNELS; ++ch) {
-      w.w[ch][0] = Ops::sub(v1[ch], chosen[ch]);
-      w.w[ch][1] = Ops::sub(v2[ch], chosen[ch]);
-    }
-    if constexpr (Draw) {
-      std::uint8_t bitmap = 0;
-      for (int q = 0; q < LANES; ++q) {
-        const int i = static_cast<int>(Ops::lane(index, q));
-        bitmap = static_cast<std::uint8_t>((bitmap << 2) | MULTICOLOUR_CODE[i]);
-        drawing->colour[r][2 * q] = drawing->colour[r][2 * q + 1] = static_cast<std::uint8_t>(colours[i]);
-      }
-      drawing->bitmap[r] = bitmap;
-    }
-    if ((r & 1) && error_above + Ops::sum(error) >= threshold) return ABANDONED;
+    multicolour_row<Draw>(rows[r], w, error, cand, colours, r, drawing);
+    if (bound_reached(r, error_above, error, threshold)) return ABANDONED;
   }
   store_carry(w, carry_out);
   return error_above + Ops::sum(error);
@@ -170,12 +192,6 @@ double cell_trial_kernel(const CellRowValues* rows, const CarryState& carry_in, 
   if (drawing != nullptr)
     return trial<true>(rows, carry_in, carry_out, palette, bck, colour_byte, brd, aux, threshold, drawing);
   return trial<false>(rows, carry_in, carry_out, palette, bck, colour_byte, brd, aux, threshold, nullptr);
-}
-
-bool same_state(const CarryState& a, const CarryState& b) noexcept {
-  for (int i = 0; i < ROW_VALUES; ++i)
-    if (a.v[i] != b.v[i]) return false;
-  return true;
 }
 
 void copy_state(const CarryState& from, CarryState& to) noexcept {
@@ -295,56 +311,12 @@ int multicolour_divergence(const MulticolourBase& base, const CandidateTerms& c)
 // Colour bytes are tried best guess first, so that the others meet a tight
 // bound early; the order must not change which byte wins a tie, so a byte
 // below the best so far may still win by equalling it, one above must beat
-// it. Errors are integers, so "above best" is "at least best + 1".
+// it. Errors are integers, so "above best" is "at least best + 1". The
+// winner is then the lowest (error, colour byte) pair, in whatever order the
+// trials settle.
 inline double bound_for(int m, double best, int best_m) noexcept { return m < best_m ? best + 1 : best; }
 inline bool beats(int m, double e, double best, int best_m) noexcept {
   return e < best || (e == best && m < best_m);
-}
-
-// Trial order: the guess, then the others of the group in index order.
-inline int ordered(int guess, int first, int i) noexcept {
-  if (i == 0) return guess;
-  const int m = first + i - 1;
-  return m < guess ? m : m + 1;
-}
-
-// The best hires colour byte (0-7) of a cell, computed in full so that it can
-// be shared; of equal errors the lowest colour byte wins.
-const HiresCacheEntry& hires_best(const CellRowValues* rows, const CarryState& carry, const PaletteTerms& palette,
-                                  int bck, HiresCacheEntry& entry) noexcept {
-  if (entry.bck == bck && same_state(entry.state, carry)) return entry;
-  HiresBase base;
-  draw_hires_base(rows, carry, palette.colour[bck], base);
-  const int guess = entry.last_winner < MULTICOLOUR_BIT ? entry.last_winner : (entry.bck >= 0 ? entry.colour_byte : 0);
-  double best = ABANDONED;
-  int winner = MULTICOLOUR_BIT;
-  CarryState out;
-  for (int i = 0; i < MULTICOLOUR_BIT; ++i) {
-    const int m = ordered(guess, 0, i);
-    const int r = m == bck ? CELL_SIZE : hires_divergence(base, palette.colour[m]);
-    if (r == CELL_SIZE) {
-      if (beats(m, base.error, best, winner)) {
-        best = base.error;
-        winner = m;
-        copy_state(base.carry_out, entry.carry_out);
-      }
-      continue;
-    }
-    const double bound = bound_for(m, best, winner);
-    if (base.error_before[r] >= bound) continue;
-    const double e = hires_trial<false>(rows, r, base.carry_before[r], base.error_before[r], out, palette.colour[bck],
-                                        palette.colour[m], bck, m, bound, nullptr);
-    if (e != ABANDONED && beats(m, e, best, winner)) {
-      best = e;
-      winner = m;
-      copy_state(out, entry.carry_out);
-    }
-  }
-  copy_state(carry, entry.state);
-  entry.error = best;
-  entry.colour_byte = winner;
-  entry.bck = bck;
-  return entry;
 }
 
 struct CellChoice {
@@ -352,55 +324,83 @@ struct CellChoice {
   int colour_byte;
 };
 
-// The winning colour byte of one cell and its carry. Multicolour bytes come
-// after the hires ones, so they must be strictly better to win. cap: errors
-// from here up need not be told apart.
-CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const PaletteTerms& palette,
-                            HiresCacheEntry& entry, int bck, int brd, int aux, double cap) noexcept {
-  const int guess = entry.last_winner >= MULTICOLOUR_BIT ? entry.last_winner : MULTICOLOUR_BIT;
-  const HiresCacheEntry& hires = hires_best(rows, carry, palette, bck, entry);
-  CellChoice choice{hires.error, hires.colour_byte};
-  const CarryState* winner_carry = &hires.carry_out;
-  MulticolourBase base;
-  draw_multicolour_base(rows, carry, palette.colour[bck], palette.colour[brd], palette.colour[aux], base);
-  const CandidateTerms* cand[4] = {&palette.colour[bck], nullptr, &palette.colour[brd], &palette.colour[aux]};
-  const int colours[4] = {bck, 0, brd, aux};
+// The search of one cell's colour bytes, as it settles them.
+struct CellSearch {
+  const CellRowValues* rows;
+  const PaletteTerms& palette;
+  int bck, brd, aux;
+  HiresBase hires;  // left uninitialised: the bases are drawn before use
+  MulticolourBase multi;
+  CellChoice best;
+  const CarryState* best_carry = nullptr;
   CarryState out[2];
   int spare = 0;
-  for (int i = 0; i < COLOUR_BYTE_COUNT - MULTICOLOUR_BIT; ++i) {
-    const int m = ordered(guess, MULTICOLOUR_BIT, i);
-    const int character = m & CHARACTER_COLOUR_MASK;
-    const int r = character == bck ? CELL_SIZE : multicolour_divergence(base, palette.colour[character]);
-    if (r == CELL_SIZE) {
-      if (base.error < cap && beats(m, base.error, choice.error, choice.colour_byte)) {
-        choice = {base.error, m};
-        winner_carry = &base.carry_out;
-      }
-      continue;
-    }
-    double bound = bound_for(m, choice.error, choice.colour_byte);
-    if (bound > cap) bound = cap;
-    if (base.error_before[r] >= bound) continue;
-    cand[1] = &palette.colour[character];
-    const double e = multicolour_trial<false>(rows, r, base.carry_before[r], base.error_before[r], out[spare], cand,
-                                              colours, bound, nullptr);
-    if (e != ABANDONED && beats(m, e, choice.error, choice.colour_byte)) {
-      choice = {e, m};
-      winner_carry = &out[spare];
-      spare ^= 1;  // keep the winner's carry while the next trial runs
+
+  // Until a byte beats it, the best is the cap itself, ranked after every
+  // colour byte: a byte must stay below the cap or equal it to settle.
+  CellSearch(const CellRowValues* cell_rows, const PaletteTerms& terms, int b, int d, int a, double cap) noexcept
+      : rows(cell_rows), palette(terms), bck(b), brd(d), aux(a), best{cap, COLOUR_BYTE_COUNT} {}
+
+  void settle(int m, double e, const CarryState* carry) noexcept {
+    if (e != ABANDONED && beats(m, e, best.error, best.colour_byte)) {
+      best = {e, m};
+      best_carry = carry;
     }
   }
-  if (choice.error >= cap) return {ABANDONED, choice.colour_byte};
-  entry.last_winner = choice.colour_byte;
-  copy_state(*winner_carry, carry);
-  return choice;
+
+  void try_byte(int m) noexcept {
+    const int character = m & CHARACTER_COLOUR_MASK;
+    const bool multicolour = (m & MULTICOLOUR_BIT) != 0;
+    const int r = character == bck ? CELL_SIZE
+                  : multicolour    ? multicolour_divergence(multi, palette.colour[character])
+                                   : hires_divergence(hires, palette.colour[character]);
+    if (r == CELL_SIZE) {
+      // The byte draws its group's base.
+      settle(m, multicolour ? multi.error : hires.error, multicolour ? &multi.carry_out : &hires.carry_out);
+      return;
+    }
+    const double bound = bound_for(m, best.error, best.colour_byte);
+    const CarryState& start = multicolour ? multi.carry_before[r] : hires.carry_before[r];
+    const double above = multicolour ? multi.error_before[r] : hires.error_before[r];
+    if (above >= bound) return;
+    double e;
+    if (multicolour) {
+      const CandidateTerms* const cand[4] = {&palette.colour[bck], &palette.colour[character], &palette.colour[brd],
+                                             &palette.colour[aux]};
+      const int colours[4] = {bck, character, brd, aux};
+      e = multicolour_trial<false>(rows, r, start, above, out[spare], cand, colours, bound, nullptr);
+    } else {
+      e = hires_trial<false>(rows, r, start, above, out[spare], palette.colour[bck], palette.colour[character], bck,
+                             character, bound, nullptr);
+    }
+    const int before = best.colour_byte;
+    settle(m, e, &out[spare]);
+    if (best.colour_byte != before) spare ^= 1;  // keep the winner's carry while the next trial runs
+  }
+};
+
+// The winning colour byte of one cell, and its carry left in carry. cap:
+// errors from here up need not be told apart, and are reported as ABANDONED.
+CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const PaletteTerms& palette,
+                            CellMemo& memo, int bck, int brd, int aux, double cap) noexcept {
+  CellSearch search(rows, palette, bck, brd, aux, cap);
+  draw_hires_base(rows, carry, palette.colour[bck], search.hires);
+  draw_multicolour_base(rows, carry, palette.colour[bck], palette.colour[brd], palette.colour[aux], search.multi);
+  const int guess = memo.last_winner;
+  search.try_byte(guess);
+  for (int m = 0; m < COLOUR_BYTE_COUNT; ++m)
+    if (m != guess) search.try_byte(m);
+  if (search.best.error >= cap) return {ABANDONED, search.best.colour_byte};
+  memo.last_winner = search.best.colour_byte;
+  copy_state(*search.best_carry, carry);
+  return search.best;
 }
 
 // Slack that makes the cap safe against rounding: totals stay below 2^58,
 // where half an ulp is at most 32, and the cap takes two roundings.
 constexpr double CAP_SLACK = 128.0;
 
-double combo_total_kernel(const StripPicture& strips, HiresCache& cache, const PaletteTerms& palette, int bck,
+double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
                           int brd, int aux, double bound) noexcept {
   double total = 0.0;
   for (int c = 0; c < SCREEN_COLUMNS; ++c) {
@@ -409,12 +409,12 @@ double combo_total_kernel(const StripPicture& strips, HiresCache& cache, const P
       const CellRowValues* rows = &strips.rows[c][CELL_SIZE * r];
       // A cell error at or above cap would lift the total to bound or beyond.
       const double cap = (bound - total) + CAP_SLACK;
-      CellChoice choice = best_colour_byte(rows, carry, palette, cache.entry[c][r], bck, brd, aux, cap);
+      CellChoice choice = best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, cap);
       if (choice.error == ABANDONED) {
         // The cell error is at least cap; since rounding is monotone the
         // total can then only end at or above bound.
         if (total + cap >= bound) return ABANDONED;
-        choice = best_colour_byte(rows, carry, palette, cache.entry[c][r], bck, brd, aux, ABANDONED);
+        choice = best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, ABANDONED);
       }
       total += choice.error;
       if (total >= bound) return ABANDONED;  // later cells add nothing negative
@@ -423,7 +423,7 @@ double combo_total_kernel(const StripPicture& strips, HiresCache& cache, const P
   return total;
 }
 
-double assign_cells_kernel(const StripPicture& strips, HiresCache& cache, const PaletteTerms& palette, int bck,
+double assign_cells_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
                            int brd, int aux, ScreenDrawing& drawing) noexcept {
   double total = 0.0;
   for (int c = 0; c < SCREEN_COLUMNS; ++c) {
@@ -431,7 +431,7 @@ double assign_cells_kernel(const StripPicture& strips, HiresCache& cache, const 
     for (int r = 0; r < SCREEN_ROWS; ++r) {
       const CellRowValues* rows = &strips.rows[c][CELL_SIZE * r];
       const CarryState before = carry;
-      const CellChoice choice = best_colour_byte(rows, carry, palette, cache.entry[c][r], bck, brd, aux, ABANDONED);
+      const CellChoice choice = best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, ABANDONED);
       CarryState redrawn;
       trial<true>(rows, before, redrawn, palette, bck, choice.colour_byte, brd, aux, ABANDONED, &drawing.cell[c][r]);
       drawing.colour_byte[c][r] = static_cast<std::uint8_t>(choice.colour_byte);

@@ -21,12 +21,9 @@ PaletteTerms palette_terms_from_linear() noexcept {
   return terms;
 }
 
-void hires_cache_clear(HiresCache& cache) noexcept {
-  for (auto& column : cache.entry)
-    for (HiresCacheEntry& e : column) {
-      e.bck = -1;
-      e.last_winner = 0;
-    }
+void cell_memos_clear(CellMemos& memos) noexcept {
+  for (auto& column : memos.cell)
+    for (CellMemo& m : column) m.last_winner = 0;
 }
 
 #if defined(TESSERA_HAVE_AVX2_KERNELS)
@@ -49,18 +46,18 @@ std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {
   std::unique_ptr<FastSearch> search(new (std::nothrow) FastSearch{});
   if (!search) return nullptr;
   search->strips = strip_picture_new();
-  search->cache.reset(new (std::nothrow) HiresCache);
+  search->memos.reset(new (std::nothrow) CellMemos);
   search->drawing.reset(new (std::nothrow) ScreenDrawing);
-  if (!search->strips || !search->cache || !search->drawing) return nullptr;
+  if (!search->strips || !search->memos || !search->drawing) return nullptr;
   search->kernels = &kernels;
-  hires_cache_clear(*search->cache);
+  cell_memos_clear(*search->memos);
   return search;
 }
 
 void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept {
   strip_picture_fill(*search.strips, picture);
   search.palette = palette_terms_from_linear();
-  hires_cache_clear(*search.cache);
+  cell_memos_clear(*search.memos);
 }
 
 namespace {
@@ -91,14 +88,14 @@ constexpr int EQUIVALENCE_CLASSES = 1 + COLOUR_COUNT + COLOUR_COUNT * COLOUR_COU
 }  // namespace
 
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept {
-  return search.kernels->combo_total(*search.strips, *search.cache, search.palette, bck, brd, aux, bound);
+  return search.kernels->combo_total(*search.strips, *search.memos, search.palette, bck, brd, aux, bound);
 }
 
 double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
                                 int aux) noexcept {
   ScreenDrawing& drawing = *search.drawing;
   const double total =
-      search.kernels->assign_cells(*search.strips, *search.cache, search.palette, bck, brd, aux, drawing);
+      search.kernels->assign_cells(*search.strips, *search.memos, search.palette, bck, brd, aux, drawing);
   for (int c = 0; c < SCREEN_COLUMNS; ++c)
     for (int r = 0; r < SCREEN_ROWS; ++r) {
       draw_cell(screen, preview, drawing.cell[c][r], c, r);

@@ -15,7 +15,7 @@
 // Working storage of the fast search, obtained before the run starts.
 struct FastSearch {
   std::unique_ptr<StripPicture> strips;
-  std::unique_ptr<HiresCache> cache;
+  std::unique_ptr<CellMemos> memos;
   std::unique_ptr<ScreenDrawing> drawing;
   PaletteTerms palette;
   const KernelSet* kernels;
