@@ -57,10 +57,13 @@ struct KernelSet {
   double (*cell_trial)(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
                        const PaletteTerms& palette, int bck, int colour_byte, int brd, int aux, double threshold,
                        CellDrawing* drawing) noexcept;
-  // The screen total of one combination, summed in the order of the cells, or
-  // ABANDONED when it cannot end strictly below bound.
+  // The screen total of one combination, summed in the order of the cells,
+  // or ABANDONED when it cannot end strictly below bound. Strips are worked
+  // in strip_order, which changes nothing but how soon a combination is
+  // given up; cell_errors receives the errors of the strips worked.
   double (*combo_total)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck, int brd,
-                        int aux, double bound) noexcept;
+                        int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+                        double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS]) noexcept;
   // Every cell's winning colour byte and drawing for one combination; returns
   // the total.
   double (*assign_cells)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,

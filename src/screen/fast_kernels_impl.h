@@ -396,31 +396,37 @@ CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const 
   return search.best;
 }
 
-// Slack that makes the cap safe against rounding: totals stay below 2^58,
-// where half an ulp is at most 32, and the cap takes two roundings.
-constexpr double CAP_SLACK = 128.0;
+// The screen total is a double sum in the cells' order, which rounds once it
+// passes 2^53. To give a combination up early, strips are summed exactly in
+// 64-bit integers, in any order; the rounded total can fall short of the
+// exact one by at most half an ulp per addition, under 2^58 at most 32, so an
+// exact partial sum that reaches bound + ROUNDING_SLACK proves the total
+// reaches bound.
+constexpr std::int64_t ROUNDING_SLACK = std::int64_t{SCREEN_COLUMNS} * SCREEN_ROWS * 64;
 
 double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
-                          int brd, int aux, double bound) noexcept {
-  double total = 0.0;
-  for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+                          int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+                          double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS]) noexcept {
+  const std::int64_t limit = static_cast<std::int64_t>(bound) + ROUNDING_SLACK;
+  std::int64_t exact = 0;
+  for (int i = 0; i < SCREEN_COLUMNS; ++i) {
+    const int c = strip_order[i];
     CarryState carry{};
     for (int r = 0; r < SCREEN_ROWS; ++r) {
       const CellRowValues* rows = &strips.rows[c][CELL_SIZE * r];
-      // A cell error at or above cap would lift the total to bound or beyond.
-      const double cap = (bound - total) + CAP_SLACK;
-      CellChoice choice = best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, cap);
-      if (choice.error == ABANDONED) {
-        // The cell error is at least cap; since rounding is monotone the
-        // total can then only end at or above bound.
-        if (total + cap >= bound) return ABANDONED;
-        choice = best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, ABANDONED);
-      }
-      total += choice.error;
-      if (total >= bound) return ABANDONED;  // later cells add nothing negative
+      // A cell error at or above cap would lift the exact sum to the limit.
+      const double cap = static_cast<double>(limit - exact);
+      const CellChoice choice = best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, cap);
+      if (choice.error == ABANDONED) return ABANDONED;
+      cell_errors[c][r] = choice.error;
+      exact += static_cast<std::int64_t>(choice.error);
+      if (exact >= limit) return ABANDONED;
     }
   }
-  return total;
+  double total = 0.0;
+  for (int c = 0; c < SCREEN_COLUMNS; ++c)
+    for (int r = 0; r < SCREEN_ROWS; ++r) total += cell_errors[c][r];
+  return total < bound ? total : ABANDONED;
 }
 
 double assign_cells_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,

@@ -57,6 +57,7 @@ std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {
 void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept {
   strip_picture_fill(*search.strips, picture);
   search.palette = palette_terms_from_linear();
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) search.strip_order[c] = c;
   cell_memos_clear(*search.memos);
 }
 
@@ -88,8 +89,29 @@ constexpr int EQUIVALENCE_CLASSES = 1 + COLOUR_COUNT + COLOUR_COUNT * COLOUR_COU
 }  // namespace
 
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept {
-  return search.kernels->combo_total(*search.strips, *search.memos, search.palette, bck, brd, aux, bound);
+  return search.kernels->combo_total(*search.strips, *search.memos, search.palette, bck, brd, aux, bound,
+                                     search.strip_order, search.cell_errors);
 }
+
+namespace {
+
+// Heaviest strips first, by their error under the combination just measured.
+void order_strips_by_error(FastSearch& search) noexcept {
+  double strip_error[SCREEN_COLUMNS];
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+    strip_error[c] = 0.0;
+    for (int r = 0; r < SCREEN_ROWS; ++r) strip_error[c] += search.cell_errors[c][r];
+  }
+  for (int i = 1; i < SCREEN_COLUMNS; ++i) {
+    const int c = search.strip_order[i];
+    int j = i;
+    for (; j > 0 && strip_error[search.strip_order[j - 1]] < strip_error[c]; --j)
+      search.strip_order[j] = search.strip_order[j - 1];
+    search.strip_order[j] = c;
+  }
+}
+
+}  // namespace
 
 double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
                                 int aux) noexcept {
@@ -121,6 +143,7 @@ GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen
           winner = {bck, brd, aux};
           best = e;
           print_search_progress(bck, brd, aux, e);
+          order_strips_by_error(search);
         }
       }
   }

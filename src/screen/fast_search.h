@@ -19,6 +19,10 @@ struct FastSearch {
   std::unique_ptr<ScreenDrawing> drawing;
   PaletteTerms palette;
   const KernelSet* kernels;
+  // Strips in the order the search works them: the heaviest strips of the
+  // best combination so far first, so that a worse one is given up sooner.
+  int strip_order[SCREEN_COLUMNS];
+  double cell_errors[SCREEN_COLUMNS][SCREEN_ROWS];
 };
 
 // Null when memory runs out.
