@@ -14,11 +14,13 @@ constexpr double ABANDONED = std::numeric_limits<double>::infinity();
 
 // A palette colour in the terms of the expanded distance
 //   d(v, P) = sum w v^2 + (sum w P^2 - 2 sum w v P):
-// every term is an integer below 2^53, so the expansion is exact.
-struct CandidateTerms {
-  double p[CHANNELS];     // the linear colour
-  double coef[CHANNELS];  // -2 w P per channel
-  double k;               // sum w P^2
+// every term is an integer below 2^53, so the expansion is exact. Each value
+// stands in all four lanes, ready to be loaded as a vector.
+struct alignas(32) CandidateTerms {
+  double p[CHANNELS][LANES];     // the linear colour
+  double coef[CHANNELS][LANES];  // -2 w P per channel
+  double k[LANES];               // sum w P^2
+  double k2[LANES];              // twice that, for a double-wide pixel
 };
 
 struct PaletteTerms {

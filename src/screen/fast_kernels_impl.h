@@ -67,11 +67,24 @@ inline V common_term(const V (&v)[CHANNELS]) noexcept {
                     Ops::fmadd(v[0], Ops::mul(v[0], Ops::set1(WEIGHT_R)), Ops::mul(Ops::mul(v[2], Ops::set1(WEIGHT_B)), v[2])));
 }
 
-// k - 2 sum w v P for v (hires) or for v1 + v2 with k doubled (pairs).
-inline V ranked_term(const V (&v)[CHANNELS], const CandidateTerms& c, double k) noexcept {
-  return Ops::fmadd(v[2], Ops::set1(c.coef[2]),
-                    Ops::fmadd(v[1], Ops::set1(c.coef[1]), Ops::fmadd(v[0], Ops::set1(c.coef[0]), Ops::set1(k))));
+// sum w e^2 of the errors of one parity: the distance of the chosen colour.
+inline V weighted_square(const V (&e)[CHANNELS][PARITIES], int parity) noexcept {
+  const V r = e[0][parity];
+  const V g = e[1][parity];
+  const V b = e[2][parity];
+  return Ops::fmadd(Ops::mul(g, Ops::set1(WEIGHT_G)), g,
+                    Ops::fmadd(Ops::mul(r, Ops::set1(WEIGHT_R)), r, Ops::mul(Ops::mul(b, Ops::set1(WEIGHT_B)), b)));
 }
+
+// k - 2 sum w v P for v (hires) or for v1 + v2 with k doubled (pairs).
+inline V ranked_term(const V (&v)[CHANNELS], const V (&coef)[CHANNELS], V k) noexcept {
+  return Ops::fmadd(v[2], coef[2], Ops::fmadd(v[1], coef[1], Ops::fmadd(v[0], coef[0], k)));
+}
+inline V ranked_term(const V (&v)[CHANNELS], const CandidateTerms& c, const double (&k)[LANES]) noexcept {
+  return Ops::fmadd(v[2], Ops::load(c.coef[2]),
+                    Ops::fmadd(v[1], Ops::load(c.coef[1]), Ops::fmadd(v[0], Ops::load(c.coef[0]), Ops::load(k))));
+}
+inline V colour_lane(const CandidateTerms& c, int ch) noexcept { return Ops::load(c.p[ch]); }
 
 // Bounds are tested after every second row: a test costs a horizontal sum
 // and a branch, and giving up a row later changes no result.
@@ -87,17 +100,21 @@ double hires_trial(const CellRowValues* rows, int first, const CarryState& carry
                    double threshold, CellDrawing* drawing) noexcept {
   LoadedCarry w = load_carry(carry_in);
   V error = Ops::zero();
+  // b is nearer than a exactly when the difference of their ranked terms,
+  // itself linear in v, is negative.
+  V diff_coef[CHANNELS];
+  for (int ch = 0; ch < CHANNELS; ++ch) diff_coef[ch] = Ops::sub(Ops::load(b.coef[ch]), Ops::load(a.coef[ch]));
+  const V diff_k = Ops::sub(Ops::load(b.k), Ops::load(a.k));
   for (int r = first; r < CELL_SIZE; ++r) {
     std::uint8_t bitmap = 0;
     for (int parity = 0; parity < PARITIES; ++parity) {
       V v[CHANNELS];
       targets(rows[r], w, parity, v);
-      const V sa = ranked_term(v, a, a.k);
-      const V sb = ranked_term(v, b, b.k);
-      const M take_b = Ops::less(sb, sa);  // of equal distances bck wins
-      error = Ops::add(error, Ops::add(common_term(v), Ops::min(sa, sb)));
+      const M take_b = Ops::less(ranked_term(v, diff_coef, diff_k), Ops::zero());  // of equal distances bck wins
       for (int ch = 0; ch < CHANNELS; ++ch)
-        w.w[ch][parity] = Ops::sub(v[ch], Ops::blend(Ops::set1(a.p[ch]), Ops::set1(b.p[ch]), take_b));
+        w.w[ch][parity] = Ops::sub(v[ch], Ops::blend(colour_lane(a, ch), colour_lane(b, ch), take_b));
+      // The pixel's distance is the weighted square of the carry it leaves.
+      error = Ops::add(error, weighted_square(w.w, parity));
       if constexpr (Draw) {
         const int bits = Ops::mask_bits(take_b);
         bitmap = static_cast<std::uint8_t>(bitmap | spread_lane_bits(bits, parity));
@@ -126,24 +143,23 @@ inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, V& error, 
   // A knockout of the four scores: each match keeps the earlier candidate
   // unless the later one is strictly better, so the lowest index of the
   // lowest score wins, as in a scan in index order, in fewer steps.
-  const V s0 = ranked_term(s, *cand[0], 2 * cand[0]->k);
-  const V s1 = ranked_term(s, *cand[1], 2 * cand[1]->k);
-  const V s2 = ranked_term(s, *cand[2], 2 * cand[2]->k);
-  const V s3 = ranked_term(s, *cand[3], 2 * cand[3]->k);
+  const V s0 = ranked_term(s, *cand[0], cand[0]->k2);
+  const V s1 = ranked_term(s, *cand[1], cand[1]->k2);
+  const V s2 = ranked_term(s, *cand[2], cand[2]->k2);
+  const V s3 = ranked_term(s, *cand[3], cand[3]->k2);
   const M take1 = Ops::less(s1, s0);
   const M take3 = Ops::less(s3, s2);
   const V best01 = Ops::blend(s0, s1, take1);
   const V best23 = Ops::blend(s2, s3, take3);
   const M take23 = Ops::less(best23, best01);
-  const V best = Ops::blend(best01, best23, take23);
   for (int ch = 0; ch < CHANNELS; ++ch) {
-    const V p01 = Ops::blend(Ops::set1(cand[0]->p[ch]), Ops::set1(cand[1]->p[ch]), take1);
-    const V p23 = Ops::blend(Ops::set1(cand[2]->p[ch]), Ops::set1(cand[3]->p[ch]), take3);
+    const V p01 = Ops::blend(colour_lane(*cand[0], ch), colour_lane(*cand[1], ch), take1);
+    const V p23 = Ops::blend(colour_lane(*cand[2], ch), colour_lane(*cand[3], ch), take3);
     const V chosen = Ops::blend(p01, p23, take23);
     w.w[ch][0] = Ops::sub(v1[ch], chosen);
     w.w[ch][1] = Ops::sub(v2[ch], chosen);
   }
-  error = Ops::add(error, Ops::add(Ops::add(common_term(v1), common_term(v2)), best));
+  error = Ops::add(error, Ops::add(weighted_square(w.w, 0), weighted_square(w.w, 1)));
   if constexpr (Draw) {
     const V i01 = Ops::blend(Ops::zero(), Ops::set1(1.0), take1);
     const V i23 = Ops::blend(Ops::set1(2.0), Ops::set1(3.0), take3);
@@ -228,7 +244,7 @@ void draw_hires_base(const CellRowValues* rows, const CarryState& carry, const C
       const V sa = ranked_term(v, bck, bck.k);
       base.bck_term[r][parity] = sa;
       error = Ops::add(error, Ops::add(common_term(v), sa));
-      for (int ch = 0; ch < CHANNELS; ++ch) w.w[ch][parity] = Ops::sub(v[ch], Ops::set1(bck.p[ch]));
+      for (int ch = 0; ch < CHANNELS; ++ch) w.w[ch][parity] = Ops::sub(v[ch], colour_lane(bck, ch));
     }
   }
   store_carry(w, base.carry_out);
@@ -272,16 +288,16 @@ void draw_multicolour_base(const CellRowValues* rows, const CarryState& carry, c
     targets(rows[r], w, 1, v2);
     V(&s)[CHANNELS] = base.pair_sum[r];
     for (int ch = 0; ch < CHANNELS; ++ch) s[ch] = Ops::add(v1[ch], v2[ch]);
-    V best = ranked_term(s, bck, 2 * bck.k);
+    V best = ranked_term(s, bck, bck.k2);
     V chosen[CHANNELS];
-    for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::set1(bck.p[ch]);
+    for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = colour_lane(bck, ch);
     M not_bck = Ops::none_set();
     for (const CandidateTerms* c : later) {
-      const V score = ranked_term(s, *c, 2 * c->k);
+      const V score = ranked_term(s, *c, c->k2);
       const M better = Ops::less(score, best);
       best = Ops::blend(best, score, better);
       not_bck = Ops::either(not_bck, better);
-      for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::blend(chosen[ch], Ops::set1(c->p[ch]), better);
+      for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::blend(chosen[ch], colour_lane(*c, ch), better);
     }
     base.best[r] = best;
     base.not_bck[r] = not_bck;
@@ -300,7 +316,7 @@ void draw_multicolour_base(const CellRowValues* rows, const CarryState& carry, c
 // better than bck but only as good as brd or aux.
 int multicolour_divergence(const MulticolourBase& base, const CandidateTerms& c) noexcept {
   for (int r = 0; r < CELL_SIZE; ++r) {
-    const V score = ranked_term(base.pair_sum[r], c, 2 * c.k);
+    const V score = ranked_term(base.pair_sum[r], c, c.k2);
     const M taken = Ops::either(Ops::less(score, base.best[r]),
                                 Ops::both(Ops::equal(score, base.best[r]), base.not_bck[r]));
     if (Ops::any(taken)) return r;

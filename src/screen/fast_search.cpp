@@ -10,12 +10,16 @@ PaletteTerms palette_terms_from_linear() noexcept {
   const double weights[CHANNELS] = {WEIGHT_RED, WEIGHT_GREEN, WEIGHT_BLUE};
   for (int n = 0; n < COLOUR_COUNT; ++n) {
     CandidateTerms& t = terms.colour[n];
-    t.k = 0.0;
-    for (int ch = 0; ch < CHANNELS; ++ch) {
-      const double p = palette_linear[n][ch];
-      t.p[ch] = p;
-      t.coef[ch] = -2.0 * weights[ch] * p;
-      t.k += weights[ch] * p * p;
+    double k = 0.0;
+    for (int ch = 0; ch < CHANNELS; ++ch) k += weights[ch] * palette_linear[n][ch] * palette_linear[n][ch];
+    for (int lane = 0; lane < LANES; ++lane) {
+      for (int ch = 0; ch < CHANNELS; ++ch) {
+        const double p = palette_linear[n][ch];
+        t.p[ch][lane] = p;
+        t.coef[ch][lane] = -2.0 * weights[ch] * p;
+      }
+      t.k[lane] = k;
+      t.k2[lane] = 2.0 * k;
     }
   }
   return terms;
