@@ -1,0 +1,400 @@
+// tessera_bench: times the literal colour search against the fast one on a few
+// pictures, checks that both reach the same result, and measures the peak
+// memory of a whole conversion by the tessera program.
+//
+// Usage: tessera_bench [--fast-only] [--repeats N] [--kernels] [PICTURE_BASE...]
+//
+// With no picture given it uses the committed sample and two pictures drawn in
+// memory: seeded noise and smooth shapes on a gradient. The table goes to
+// standard output in Markdown, so it can be pasted into the README as it is.
+// Exit status 1 when the searches disagree or a measurement fails.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "colour/linear_image.h"
+#include "colour/palette.h"
+#include "image/image.h"
+#include "screen/colour_search.h"
+#include "screen/fast_kernels.h"
+#include "screen/fast_search.h"
+#include "screen/screen_image.h"
+
+extern char** environ;
+
+namespace {
+
+struct Options {
+  bool fast_only = false;
+  bool list_kernels = false;
+  int repeats = 5;
+  std::vector<std::string> bases;
+};
+
+struct Picture {
+  std::string name;
+  ImagePtr image;
+};
+
+// Everything a search leaves behind that the rest of a run depends on.
+struct SearchResult {
+  GlobalColours colours{};
+  std::vector<std::uint8_t> screen;
+  std::vector<std::uint8_t> preview;
+  std::string progress;  // the progress lines it printed
+  double seconds = 0.0;
+};
+
+bool same_result(const SearchResult& a, const SearchResult& b) {
+  return a.colours.bck == b.colours.bck && a.colours.brd == b.colours.brd && a.colours.aux == b.colours.aux &&
+         a.screen == b.screen && a.preview == b.preview && a.progress == b.progress;
+}
+
+void usage() {
+  std::fprintf(stderr, "usage: tessera_bench [--fast-only] [--repeats N] [--kernels] [PICTURE_BASE...]\n");
+}
+
+std::optional<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--fast-only") {
+      options.fast_only = true;
+    } else if (arg == "--kernels") {
+      options.list_kernels = true;
+    } else if (arg == "--repeats") {
+      if (i + 1 >= argc) return std::nullopt;
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 1 || n > 1000) return std::nullopt;
+      options.repeats = static_cast<int>(n);
+    } else if (arg.rfind("--", 0) == 0) {
+      return std::nullopt;
+    } else {
+      options.bases.push_back(arg);
+    }
+  }
+  return options;
+}
+
+// Pixel values from a fixed seed. The engine's output is defined by the
+// standard, unlike its distributions, so the picture is the same everywhere.
+ImagePtr noise_picture() {
+  ImagePtr image = image_new(PICTURE_WIDTH, PICTURE_HEIGHT, KIND_RGB24);
+  if (!image) return nullptr;
+  std::mt19937 engine(20240601u);
+  for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    for (int i = 0; i < PICTURE_WIDTH * CHANNELS; ++i) image->rows[y][i] = static_cast<unsigned char>(engine() >> 24);
+  return image;
+}
+
+// A smooth diagonal gradient with a few flat shapes on it: large even areas,
+// where cells agree with their neighbours, unlike the noise.
+ImagePtr shapes_picture() {
+  ImagePtr image = image_new(PICTURE_WIDTH, PICTURE_HEIGHT, KIND_RGB24);
+  if (!image) return nullptr;
+  for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+      int r = 255 * x / (PICTURE_WIDTH - 1);
+      int g = 255 * y / (PICTURE_HEIGHT - 1);
+      int b = 255 - (r + g) / 2;
+      const int dx = x - 70;
+      const int dy = y - 90;
+      if (dx * dx + dy * dy < 45 * 45) r = 230, g = 200, b = 40;  // a disc
+      if (x >= 120 && x < 200 && y >= 160 && y < 240) r = 30, g = 60, b = 160;  // a square
+      if (y >= 230 && x > 112 - (y - 230) && x < 112 + (y - 230)) r = 250, g = 250, b = 250;  // a triangle
+      unsigned char* p = &image->rows[y][x * CHANNELS];
+      p[0] = static_cast<unsigned char>(r);
+      p[1] = static_cast<unsigned char>(g);
+      p[2] = static_cast<unsigned char>(b);
+    }
+  return image;
+}
+
+// Sends standard error to a scratch file for the length of one timed search,
+// so the progress lines neither slow the search nor clutter the table, and
+// gives back what was printed.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = dup(STDERR_FILENO);
+    ok_ = file_ != nullptr && saved_ >= 0 && dup2(fileno(file_), STDERR_FILENO) >= 0;
+  }
+  ~StderrCapture() { finish(); }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  bool ok() const { return ok_; }
+
+  std::string finish() {
+    std::string text;
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+      saved_ = -1;
+    }
+    if (file_ != nullptr) {
+      std::rewind(file_);
+      char buffer[4096];
+      std::size_t n = 0;
+      while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+    return text;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+  bool ok_ = false;
+};
+
+struct Canvas {
+  ScreenImagePtr screen;
+  ImagePtr preview;
+};
+
+// Fresh and cleared, so that any byte a search fails to draw shows up as a
+// difference instead of as leftover memory.
+std::optional<Canvas> fresh_canvas() {
+  Canvas canvas{screen_image_new(), image_new(SCREEN_WIDTH, SCREEN_HEIGHT, KIND_RGB24)};
+  if (!canvas.screen || !canvas.preview) return std::nullopt;
+  std::memset(canvas.screen->bytes, 0, sizeof canvas.screen->bytes);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) std::memset(canvas.preview->rows[y], 0, SCREEN_WIDTH * CHANNELS);
+  return canvas;
+}
+
+void keep_drawing(const Canvas& canvas, SearchResult& result) {
+  result.screen.assign(canvas.screen->bytes, canvas.screen->bytes + SCREEN_IMAGE_BYTES);
+  result.preview.clear();
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    result.preview.insert(result.preview.end(), canvas.preview->rows[y],
+                          canvas.preview->rows[y] + SCREEN_WIDTH * CHANNELS);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::optional<SearchResult> time_literal(const LinearImage& linear) {
+  std::optional<Canvas> canvas = fresh_canvas();
+  if (!canvas) return std::nullopt;
+  SearchResult result;
+  StderrCapture capture;
+  if (!capture.ok()) return std::nullopt;
+  const auto start = std::chrono::steady_clock::now();
+  result.colours = search_global_colours(*canvas->screen, *canvas->preview, linear);
+  result.seconds = seconds_since(start);
+  result.progress = capture.finish();
+  keep_drawing(*canvas, result);
+  return result;
+}
+
+// One fast search from a fresh start: its preparation of the picture is timed
+// with it, as a conversion pays for both.
+std::optional<SearchResult> time_fast_once(const LinearImage& linear, const KernelSet& kernels) {
+  std::optional<Canvas> canvas = fresh_canvas();
+  std::unique_ptr<FastSearch> search = fast_search_new(kernels);
+  if (!canvas || !search) return std::nullopt;
+  SearchResult result;
+  StderrCapture capture;
+  if (!capture.ok()) return std::nullopt;
+  const auto start = std::chrono::steady_clock::now();
+  fast_search_prepare(*search, linear);
+  result.colours = fast_search_global_colours(*search, *canvas->screen, *canvas->preview);
+  result.seconds = seconds_since(start);
+  result.progress = capture.finish();
+  keep_drawing(*canvas, result);
+  return result;
+}
+
+enum class Check { SAME, MISMATCH, FAILED };
+
+// The fastest of several runs; every run must agree with reference, or with
+// the first run when there is no reference yet.
+Check time_fast(const LinearImage& linear, const KernelSet& kernels, int repeats, std::optional<SearchResult>& reference,
+                double& best_seconds) {
+  best_seconds = 0.0;
+  for (int i = 0; i < repeats; ++i) {
+    std::optional<SearchResult> run = time_fast_once(linear, kernels);
+    if (!run) return Check::FAILED;
+    if (!reference) reference = run;
+    else if (!same_result(*run, *reference)) return Check::MISMATCH;
+    best_seconds = i == 0 ? run->seconds : std::min(best_seconds, run->seconds);
+  }
+  return Check::SAME;
+}
+
+// The peak resident memory of tessera converting one picture, from the
+// kernel's accounting of the finished child, or nothing when the run fails.
+std::optional<long> conversion_peak_kib(const std::string& input_base) {
+  std::error_code error;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(error) / "tessera-bench-XXXXXX";
+  if (error) return std::nullopt;
+  std::string dir_name = dir.string();
+  if (mkdtemp(dir_name.data()) == nullptr) return std::nullopt;
+  const std::string preview_base = dir_name + "/preview";
+  const std::string screen_path = dir_name + "/screen.bin";
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = TESSERA_BINARY;
+  std::vector<char*> argv = {program.data(), const_cast<char*>(input_base.c_str()),
+                             const_cast<char*>(preview_base.c_str()), const_cast<char*>(screen_path.c_str()),
+                             nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+
+  std::optional<long> peak;
+  if (spawned == 0) {
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        std::filesystem::exists(screen_path, error))
+      peak = usage.ru_maxrss;  // KiB on Linux
+  }
+  std::filesystem::remove_all(dir_name, error);
+  return peak;
+}
+
+std::string format_seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", s);
+  return text;
+}
+
+std::string format_ratio(double numerator, double denominator) {
+  if (denominator <= 0.0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1fx", numerator / denominator);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> parsed = parse_options(argc, argv);
+  if (!parsed) {
+    usage();
+    return 2;
+  }
+  const Options& options = *parsed;
+
+  const KernelSet& best = best_kernels();
+  const KernelSet* avx2 = avx2_kernels();
+  if (options.list_kernels) {
+    std::printf("%s\n", scalar_kernels().name);
+    if (avx2 != nullptr) std::printf("%s\n", avx2->name);
+    return 0;
+  }
+  // The scalar set is timed as well when it is not already the one in use.
+  const bool time_scalar = &best != &scalar_kernels();
+
+  std::vector<Picture> pictures;
+  if (options.bases.empty()) {
+    pictures.push_back({"sample", image_load(TESSERA_SAMPLE_BASE)});
+    pictures.push_back({"noise (seeded)", noise_picture()});
+    pictures.push_back({"shapes on gradient", shapes_picture()});
+  } else {
+    for (const std::string& base : options.bases) pictures.push_back({base, image_load(base.c_str())});
+  }
+  for (const Picture& picture : pictures) {
+    if (!picture.image || picture.image->width != PICTURE_WIDTH || picture.image->height != PICTURE_HEIGHT ||
+        picture.image->kind != KIND_RGB24) {
+      std::fprintf(stderr, "tessera_bench: %s: not a readable 224 x 283 P6 picture\n", picture.name.c_str());
+      return 1;
+    }
+  }
+
+  prepare_palette();
+  LinearImage linear = linear_image_new();
+  if (!linear) return 1;
+
+  std::printf("| picture | literal s | fast s (min of %d) | ratio | kernels | scalar fast s | scalar ratio |\n",
+              options.repeats);
+  std::printf("|---|---:|---:|---:|---|---:|---:|\n");
+  std::fflush(stdout);
+
+  for (const Picture& picture : pictures) {
+    linearise_image(*picture.image, linear);
+
+    std::optional<SearchResult> reference;
+    double literal_seconds = 0.0;
+    if (!options.fast_only) {
+      std::fprintf(stderr, "tessera_bench: %s: literal search ...\n", picture.name.c_str());
+      reference = time_literal(linear);
+      if (!reference) {
+        std::fprintf(stderr, "tessera_bench: %s: literal search could not run\n", picture.name.c_str());
+        return 1;
+      }
+      literal_seconds = reference->seconds;
+    }
+
+    struct Timing {
+      const KernelSet* kernels;
+      double seconds;
+    };
+    std::vector<Timing> timings = {{&best, 0.0}};
+    if (time_scalar) timings.push_back({&scalar_kernels(), 0.0});
+    for (Timing& timing : timings) {
+      std::fprintf(stderr, "tessera_bench: %s: fast search, %s kernels, %d runs ...\n", picture.name.c_str(),
+                   timing.kernels->name, options.repeats);
+      switch (time_fast(linear, *timing.kernels, options.repeats, reference, timing.seconds)) {
+        case Check::SAME:
+          break;
+        case Check::MISMATCH:
+          std::printf("MISMATCH: %s: the fast search with %s kernels differs from %s\n", picture.name.c_str(),
+                      timing.kernels->name, options.fast_only ? "its first run or the other kernels" : "the literal search");
+          return 1;
+        case Check::FAILED:
+          std::fprintf(stderr, "tessera_bench: %s: fast search could not run\n", picture.name.c_str());
+          return 1;
+      }
+    }
+
+    const std::string literal = options.fast_only ? "-" : format_seconds(literal_seconds);
+    const std::string ratio = options.fast_only ? "-" : format_ratio(literal_seconds, timings[0].seconds);
+    std::string scalar_fast = "-";
+    std::string scalar_ratio = "-";
+    if (time_scalar) {
+      scalar_fast = format_seconds(timings[1].seconds);
+      if (!options.fast_only) scalar_ratio = format_ratio(literal_seconds, timings[1].seconds);
+    }
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", picture.name.c_str(), literal.c_str(),
+                format_seconds(timings[0].seconds).c_str(), ratio.c_str(), best.name, scalar_fast.c_str(),
+                scalar_ratio.c_str());
+    std::fflush(stdout);
+  }
+
+  const std::optional<long> peak = conversion_peak_kib(TESSERA_SAMPLE_BASE);
+  if (!peak) {
+    std::fprintf(stderr, "tessera_bench: the conversion of the sample by %s failed\n", TESSERA_BINARY);
+    return 1;
+  }
+  std::printf("\nPeak memory of a whole conversion of the sample by tessera: %ld KiB\n", *peak);
+  return 0;
+}
