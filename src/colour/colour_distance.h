@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-constexpr int WEIGHT_RED = 299;
-constexpr int WEIGHT_GREEN = 587;
-constexpr int WEIGHT_BLUE = 114;
+#include "colour/colour_weights.h"
 
 inline double colour_distance(const std::int32_t* p, const std::int32_t* c) noexcept {
   const double dr = static_cast<double>(p[0] - c[0]);

@@ -13,6 +13,7 @@
 // - a trial is given up only once its partial error, a sum of non-negative
 //   terms, already reaches the bound it would have to stay strictly below.
 
+#include "colour/colour_weights.h"
 #include "screen/fast_kernels.h"
 #include "screen/screen_image.h"
 
@@ -21,10 +22,10 @@ namespace {
 using V = Ops::V;
 using M = Ops::M;
 
-constexpr double WEIGHT_R = 299.0;
-constexpr double WEIGHT_G = 587.0;
-constexpr double WEIGHT_B = 114.0;
-constexpr double TOP = 65535.0;
+constexpr double WEIGHT_R = WEIGHT_RED;
+constexpr double WEIGHT_G = WEIGHT_GREEN;
+constexpr double WEIGHT_B = WEIGHT_BLUE;
+constexpr double TOP = 65535.0;  // the top of the linear scale
 
 // Spreads the four lane bits of one parity to the bit positions of its pixels
 // (pixel k at bit 7 - k; lane q of parity p is pixel 2q + p).
