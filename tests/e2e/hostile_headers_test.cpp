@@ -86,23 +86,24 @@ std::vector<HostileCase> hostile_cases() {
   };
 }
 
-// What a run that stops at once takes: the program's start-up, and whatever
-// the kernel counts of the test process that forked it.
-long baseline_rss_kib() {
-  static const long rss = run_process(TESSERA_BINARY, {}).max_rss_kib;
-  return rss;
-}
+// The kernel's peak for a child is the larger of the program's own peak and
+// the size of the test process it was forked from, which grows as the test
+// runs (much so under the sanitizers). So each hostile run is set against a
+// run refused at the argument check just before it, forked from a test process
+// of the same size: what the hostile run adds is the program's own memory.
+long baseline_rss_kib() { return run_process(TESSERA_BINARY, {}).max_rss_kib; }
 
 // A refused picture is refused before its rows are allocated: the largest
 // buffer of a hostile run is a 224 x 28 picture (18 KiB) plus the stream's
-// buffer. 16 MiB over a run that stops at the argument check allows for
-// allocator and sanitizer noise, and lies far below what any announced size
-// of this table would cost if the program allocated it (at least 512 MiB).
+// buffer. 16 MiB over the baseline allows for allocator and sanitizer noise,
+// and lies far below what the announced sizes of this table would cost if the
+// program allocated them (at least 512 MiB for the 2^24-row cases).
 constexpr long RSS_MARGIN_KIB = 16 * 1024;
-// A plain build runs in a few MiB; this also holds under the sanitizers.
+// A plain build runs in a few MiB, a sanitizer build in under 32 MiB.
 constexpr long RSS_CEILING_KIB = 64 * 1024;
 
 void expect_refused_without_trace(const TempDir& dir, const std::vector<std::string>& inputs_before) {
+  const long baseline = baseline_rss_kib();
   const ProcessResult r = run_process(TESSERA_BINARY, {dir.file("in"), dir.file("preview"), dir.file("screen.bin")});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.signal, 0);
@@ -112,7 +113,8 @@ void expect_refused_without_trace(const TempDir& dir, const std::vector<std::str
   EXPECT_FALSE(file_exists(dir.file("screen.bin")));
   EXPECT_EQ(entries_of(dir.path()), inputs_before);
   EXPECT_GT(r.max_rss_kib, 0);
-  EXPECT_LT(r.max_rss_kib, baseline_rss_kib() + RSS_MARGIN_KIB);
+  EXPECT_GT(baseline, 0);
+  EXPECT_LT(r.max_rss_kib, baseline + RSS_MARGIN_KIB);
   EXPECT_LT(r.max_rss_kib, RSS_CEILING_KIB);
 }
 
