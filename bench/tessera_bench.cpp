@@ -247,6 +247,8 @@ Check time_fast(const LinearImage& linear, const KernelSet& kernels, int repeats
 
 // The peak resident memory of tessera converting one picture, from the
 // kernel's accounting of the finished child, or nothing when the run fails.
+// A child's peak starts from the memory it was forked with, so this must run
+// while this process is still small: before any picture is loaded or searched.
 std::optional<long> conversion_peak_kib(const std::string& input_base) {
   std::error_code error;
   const std::filesystem::path dir = std::filesystem::temp_directory_path(error) / "tessera-bench-XXXXXX";
@@ -311,6 +313,12 @@ int main(int argc, char** argv) {
     if (avx2 != nullptr) std::printf("%s\n", avx2->name);
     return 0;
   }
+  const std::optional<long> peak = conversion_peak_kib(TESSERA_SAMPLE_BASE);
+  if (!peak) {
+    std::fprintf(stderr, "tessera_bench: the conversion of the sample by %s failed\n", TESSERA_BINARY);
+    return 1;
+  }
+
   // The scalar set is timed as well when it is not already the one in use.
   const bool time_scalar = &best != &scalar_kernels();
 
@@ -390,11 +398,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  const std::optional<long> peak = conversion_peak_kib(TESSERA_SAMPLE_BASE);
-  if (!peak) {
-    std::fprintf(stderr, "tessera_bench: the conversion of the sample by %s failed\n", TESSERA_BINARY);
-    return 1;
-  }
   std::printf("\nPeak memory of a whole conversion of the sample by tessera: %ld KiB\n", *peak);
   return 0;
 }
