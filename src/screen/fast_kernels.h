@@ -54,8 +54,9 @@ struct ScreenDrawing {
 struct KernelSet {
   const char* name;
   // One cell under one colour byte: returns the cell error, or ABANDONED once
-  // a partial error reaches threshold. carry_out and drawing (if not null)
-  // are written only for a finished trial.
+  // a partial error reaches threshold. carry_out is written only for a
+  // finished trial; drawing (if not null) may hold the rows drawn before a
+  // trial was given up, so only finished trials are drawn for keeps.
   double (*cell_trial)(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
                        const PaletteTerms& palette, int bck, int colour_byte, int brd, int aux, double threshold,
                        CellDrawing* drawing) noexcept;

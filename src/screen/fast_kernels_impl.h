@@ -420,11 +420,15 @@ CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const 
 // exact partial sum that reaches bound + ROUNDING_SLACK proves the total
 // reaches bound.
 constexpr std::int64_t ROUNDING_SLACK = std::int64_t{SCREEN_COLUMNS} * SCREEN_ROWS * 64;
+// Above every screen total (they stay below 2^58): a bound from here up never
+// gives a combination up, and is kept clear of the conversion to integers.
+constexpr double UNREACHED_BOUND = 1152921504606846976.0;  // 2^60
 
 double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
                           int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
                           double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS]) noexcept {
-  const std::int64_t limit = static_cast<std::int64_t>(bound) + ROUNDING_SLACK;
+  const std::int64_t limit =
+      bound >= UNREACHED_BOUND ? std::int64_t{1} << 62 : static_cast<std::int64_t>(bound) + ROUNDING_SLACK;
   std::int64_t exact = 0;
   for (int i = 0; i < SCREEN_COLUMNS; ++i) {
     const int c = strip_order[i];
