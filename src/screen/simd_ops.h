@@ -10,85 +10,58 @@
 #include <immintrin.h>
 #endif
 
+// Four lanes as two halves in the compilers' generic two-lane vectors, which
+// every 64-bit target holds in its baseline registers (SSE2, NEON) and any
+// other lowers to scalar code. Masks are 64-bit lanes of all ones or all
+// zeros, as the vector comparisons give them.
 struct ScalarOps {
+  using D2 = double __attribute__((vector_size(16)));
+  using I2 = long long __attribute__((vector_size(16)));
   struct V {
-    double l[4];
+    D2 lo, hi;
   };
   struct M {
-    bool l[4];
+    I2 lo, hi;
   };
-  static V load(const double* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
-  static void store(double* p, V a) noexcept {
-    for (int i = 0; i < 4; ++i) p[i] = a.l[i];
+  static V load(const double* p) noexcept {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
   }
-  static V set1(double x) noexcept { return {{x, x, x, x}}; }
+  static void store(double* p, V a) noexcept { __builtin_memcpy(p, &a, sizeof a); }
+  static V set1(double x) noexcept { return {D2{x, x}, D2{x, x}}; }
   static V zero() noexcept { return set1(0.0); }
-  static V add(V a, V b) noexcept {
-    V r;
-    for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] + b.l[i];
-    return r;
-  }
-  static V sub(V a, V b) noexcept {
-    V r;
-    for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] - b.l[i];
-    return r;
-  }
-  static V mul(V a, V b) noexcept {
-    V r;
-    for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] * b.l[i];
-    return r;
-  }
+  static V add(V a, V b) noexcept { return {a.lo + b.lo, a.hi + b.hi}; }
+  static V sub(V a, V b) noexcept { return {a.lo - b.lo, a.hi - b.hi}; }
+  static V mul(V a, V b) noexcept { return {a.lo * b.lo, a.hi * b.hi}; }
   // a * b + c; exact here, so fusing or not makes no difference.
-  static V fmadd(V a, V b, V c) noexcept {
-    V r;
-    for (int i = 0; i < 4; ++i) r.l[i] = a.l[i] * b.l[i] + c.l[i];
-    return r;
-  }
-  static V min(V a, V b) noexcept {
-    V r;
-    for (int i = 0; i < 4; ++i) r.l[i] = b.l[i] < a.l[i] ? b.l[i] : a.l[i];
-    return r;
-  }
-  static V max(V a, V b) noexcept {
-    V r;
-    for (int i = 0; i < 4; ++i) r.l[i] = b.l[i] > a.l[i] ? b.l[i] : a.l[i];
-    return r;
-  }
-  static M less(V a, V b) noexcept {
-    M m;
-    for (int i = 0; i < 4; ++i) m.l[i] = a.l[i] < b.l[i];
-    return m;
-  }
-  static M equal(V a, V b) noexcept {
-    M m;
-    for (int i = 0; i < 4; ++i) m.l[i] = a.l[i] == b.l[i];
-    return m;
-  }
-  static M both(M a, M b) noexcept {
-    M m;
-    for (int i = 0; i < 4; ++i) m.l[i] = a.l[i] && b.l[i];
-    return m;
-  }
-  static M either(M a, M b) noexcept {
-    M m;
-    for (int i = 0; i < 4; ++i) m.l[i] = a.l[i] || b.l[i];
-    return m;
-  }
-  static M none_set() noexcept { return {{false, false, false, false}}; }
-  static bool any(M m) noexcept { return m.l[0] || m.l[1] || m.l[2] || m.l[3]; }
+  static V fmadd(V a, V b, V c) noexcept { return {a.lo * b.lo + c.lo, a.hi * b.hi + c.hi}; }
+  static M less(V a, V b) noexcept { return {a.lo < b.lo, a.hi < b.hi}; }
+  static M at_least(V a, V b) noexcept { return {a.lo >= b.lo, a.hi >= b.hi}; }
+  static M equal(V a, V b) noexcept { return {a.lo == b.lo, a.hi == b.hi}; }
+  static M both(M a, M b) noexcept { return {a.lo & b.lo, a.hi & b.hi}; }
+  static M either(M a, M b) noexcept { return {a.lo | b.lo, a.hi | b.hi}; }
+  static M none_set() noexcept { return {I2{0, 0}, I2{0, 0}}; }
   // Lanes where m is set take b, the others a.
-  static V blend(V a, V b, M m) noexcept {
-    V r;
-    for (int i = 0; i < 4; ++i) r.l[i] = m.l[i] ? b.l[i] : a.l[i];
-    return r;
+  static D2 blend_half(D2 a, D2 b, I2 m) noexcept {
+    I2 ai;
+    I2 bi;
+    __builtin_memcpy(&ai, &a, sizeof ai);
+    __builtin_memcpy(&bi, &b, sizeof bi);
+    const I2 r = (bi & m) | (ai & ~m);
+    D2 out;
+    __builtin_memcpy(&out, &r, sizeof out);
+    return out;
   }
+  static V blend(V a, V b, M m) noexcept { return {blend_half(a.lo, b.lo, m.lo), blend_half(a.hi, b.hi, m.hi)}; }
+  static V min(V a, V b) noexcept { return blend(a, b, less(b, a)); }
+  static V max(V a, V b) noexcept { return blend(a, b, less(a, b)); }
   static int mask_bits(M m) noexcept {
-    int bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= m.l[i] ? (1 << i) : 0;
-    return bits;
+    return (m.lo[0] != 0 ? 1 : 0) | (m.lo[1] != 0 ? 2 : 0) | (m.hi[0] != 0 ? 4 : 0) | (m.hi[1] != 0 ? 8 : 0);
   }
-  static double sum(V a) noexcept { return (a.l[0] + a.l[1]) + (a.l[2] + a.l[3]); }
-  static double lane(V a, int i) noexcept { return a.l[i]; }
+  static bool any(M m) noexcept { return (m.lo[0] | m.lo[1] | m.hi[0] | m.hi[1]) != 0; }
+  static double sum(V a) noexcept { return (a.lo[0] + a.lo[1]) + (a.hi[0] + a.hi[1]); }
+  static double lane(V a, int i) noexcept { return i < 2 ? a.lo[i] : a.hi[i - 2]; }
 };
 
 #if defined(__AVX2__) && defined(__FMA__)
