@@ -78,12 +78,14 @@ inline V weighted_square(const V (&e)[CHANNELS][PARITIES], int parity) noexcept 
 }
 
 // k - 2 sum w v P for v (hires) or for v1 + v2 with k doubled (pairs).
+// Two short chains added, rather than one of three: the row's choices wait on
+// this sum.
 inline V ranked_term(const V (&v)[CHANNELS], const V (&coef)[CHANNELS], V k) noexcept {
-  return Ops::fmadd(v[2], coef[2], Ops::fmadd(v[1], coef[1], Ops::fmadd(v[0], coef[0], k)));
+  return Ops::add(Ops::fmadd(v[0], coef[0], k), Ops::fmadd(v[2], coef[2], Ops::mul(v[1], coef[1])));
 }
 inline V ranked_term(const V (&v)[CHANNELS], const CandidateTerms& c, const double (&k)[LANES]) noexcept {
-  return Ops::fmadd(v[2], Ops::load(c.coef[2]),
-                    Ops::fmadd(v[1], Ops::load(c.coef[1]), Ops::fmadd(v[0], Ops::load(c.coef[0]), Ops::load(k))));
+  return Ops::add(Ops::fmadd(v[0], Ops::load(c.coef[0]), Ops::load(k)),
+                  Ops::fmadd(v[2], Ops::load(c.coef[2]), Ops::mul(v[1], Ops::load(c.coef[1]))));
 }
 inline V colour_lane(const CandidateTerms& c, int ch) noexcept { return Ops::load(c.p[ch]); }
 
