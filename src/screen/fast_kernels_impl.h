@@ -62,19 +62,15 @@ inline void targets(const CellRowValues& row, const LoadedCarry& carry, int pari
   }
 }
 
-// sum w v^2
-inline V common_term(const V (&v)[CHANNELS]) noexcept {
-  return Ops::fmadd(v[1], Ops::mul(v[1], Ops::set1(WEIGHT_G)),
-                    Ops::fmadd(v[0], Ops::mul(v[0], Ops::set1(WEIGHT_R)), Ops::mul(Ops::mul(v[2], Ops::set1(WEIGHT_B)), v[2])));
-}
-
-// sum w e^2 of the errors of one parity: the distance of the chosen colour.
-inline V weighted_square(const V (&e)[CHANNELS][PARITIES], int parity) noexcept {
-  const V r = e[0][parity];
-  const V g = e[1][parity];
-  const V b = e[2][parity];
+// sum w x^2 over the channels: for a target the term that all candidates
+// share, for a carry the distance of the chosen colour.
+inline V weighted_square(V r, V g, V b) noexcept {
   return Ops::fmadd(Ops::mul(g, Ops::set1(WEIGHT_G)), g,
                     Ops::fmadd(Ops::mul(r, Ops::set1(WEIGHT_R)), r, Ops::mul(Ops::mul(b, Ops::set1(WEIGHT_B)), b)));
+}
+inline V common_term(const V (&v)[CHANNELS]) noexcept { return weighted_square(v[0], v[1], v[2]); }
+inline V carry_distance(const V (&e)[CHANNELS][PARITIES], int parity) noexcept {
+  return weighted_square(e[0][parity], e[1][parity], e[2][parity]);
 }
 
 // k - 2 sum w v P for v (hires) or for v1 + v2 with k doubled (pairs).
@@ -117,7 +113,7 @@ double hires_trial(const CellRowValues* rows, int first, const CarryState& carry
       for (int ch = 0; ch < CHANNELS; ++ch)
         w.w[ch][parity] = Ops::sub(v[ch], Ops::blend(colour_lane(a, ch), colour_lane(b, ch), take_b));
       // The pixel's distance is the weighted square of the carry it leaves.
-      error = Ops::add(error, weighted_square(w.w, parity));
+      error = Ops::add(error, carry_distance(w.w, parity));
       if constexpr (Draw) {
         const int bits = Ops::mask_bits(take_b);
         bitmap = static_cast<std::uint8_t>(bitmap | spread_lane_bits(bits, parity));
@@ -162,7 +158,7 @@ inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, V& error, 
     w.w[ch][0] = Ops::sub(v1[ch], chosen);
     w.w[ch][1] = Ops::sub(v2[ch], chosen);
   }
-  error = Ops::add(error, Ops::add(weighted_square(w.w, 0), weighted_square(w.w, 1)));
+  error = Ops::add(error, Ops::add(carry_distance(w.w, 0), carry_distance(w.w, 1)));
   if constexpr (Draw) {
     const V i01 = Ops::blend(Ops::zero(), Ops::set1(1.0), take1);
     const V i23 = Ops::blend(Ops::set1(2.0), Ops::set1(3.0), take3);
