@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/process_limits.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,39 +44,6 @@ std::vector<std::string> directory_entries(const TempDir& dir) {
     names.push_back(entry.path().filename().string());
   return names;
 }
-
-// A value from /proc/self/status in kB ("VmHWM", "VmSize"), or -1.
-long status_kib(const char* field) {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  const std::size_t length = std::strlen(field);
-  char line[256];
-  long value = -1;
-  while (std::fgets(line, sizeof line, status) != nullptr)
-    if (std::strncmp(line, field, length) == 0 && line[length] == ':') value = std::atol(line + length + 1);
-  std::fclose(status);
-  return value;
-}
-
-// Caps the address space of the calling process at its present size plus
-// headroom, so that an allocation beyond it fails at once instead of paging.
-void limit_address_space(long headroom_kib) {
-  const rlim_t limit = static_cast<rlim_t>(status_kib("VmSize") + headroom_kib) * 1024;
-  const rlimit cap{limit, limit};
-  setrlimit(RLIMIT_AS, &cap);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ADDRESS_SPACE_LIMITS_WORK = false;  // the sanitizer's shadow memory needs it all
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ADDRESS_SPACE_LIMITS_WORK = false;
-#else
-constexpr bool ADDRESS_SPACE_LIMITS_WORK = true;
-#endif
-#else
-constexpr bool ADDRESS_SPACE_LIMITS_WORK = true;
-#endif
 
 // Feeds bytes to whoever opens the FIFO for reading, as a pipe would.
 class FifoWriter {
@@ -662,26 +630,30 @@ TEST_F(ImageFileTest, DeviceThatFillsUpIsNotRemoved) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-TEST_F(ImageFileDeathTest, PartlyWrittenFileIsRemoved) {
-  // 100 x 100 RGB is 30,000 sample bytes; the file-size limit stops it at 4 KiB.
-  const std::string big_base = dir_.file("big");
-  const std::string small_base = dir_.file("small");
+// In a child limited to limit_bytes of file size, saves an over x over
+// picture, which breaks the limit, and a within x within one, which fits:
+// the first must leave no file, the second must be written whole.
+void expect_only_the_whole_file_left(const TempDir& dir, long limit_bytes, std::uint32_t over,
+                                     std::uint32_t within) {
+  const std::string over_base = dir.file("over");
+  const std::string within_base = dir.file("within");
   const auto child = [&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit cap{4096, 4096};
+    const rlimit cap{static_cast<rlim_t>(limit_bytes), static_cast<rlim_t>(limit_bytes)};
     setrlimit(RLIMIT_FSIZE, &cap);
-    const ImagePtr big = image_new(100, 100, KIND_RGB24);
-    const ImagePtr small = image_new(10, 10, KIND_RGB24);
+    const ImagePtr big = image_new(over, over, KIND_RGB24);
+    const ImagePtr small = image_new(within, within, KIND_RGB24);
     if (!big || !small) std::_Exit(3);
     fill_distinct(*big);
     fill_distinct(*small);
-    image_save(big.get(), big_base.c_str());
-    image_save(small.get(), small_base.c_str());
-    if (file_exists(big_base + ".ppm")) {
+    image_save(big.get(), over_base.c_str());
+    image_save(small.get(), within_base.c_str());
+    if (file_exists(over_base + ".ppm")) {
       std::fprintf(stderr, "partial file left\n");
       std::_Exit(1);
     }
-    if (read_file(small_base + ".ppm") != "P6\n10 10\n255\n" + sample_bytes(*small)) {
+    const std::string header = "P6\n" + std::to_string(within) + " " + std::to_string(within) + "\n255\n";
+    if (read_file(within_base + ".ppm") != header + sample_bytes(*small)) {
       std::fprintf(stderr, "file within the limit not written whole\n");
       std::_Exit(2);
     }
@@ -690,33 +662,15 @@ TEST_F(ImageFileDeathTest, PartlyWrittenFileIsRemoved) {
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(ImageFileDeathTest, PartlyWrittenFileIsRemoved) {
+  // 100 x 100 RGB is 30,000 sample bytes; the file-size limit stops it at 4 KiB.
+  expect_only_the_whole_file_left(dir_, 4096, 100, 10);
+}
+
 TEST_F(ImageFileDeathTest, FileThatFailsOnlyWhenClosedIsRemoved) {
   // Both files are small enough to stay in the stream's buffer until the
   // closing writes them out; only the 5 x 5 one (86 bytes) breaks the limit.
-  const std::string over_base = dir_.file("over");
-  const std::string within_base = dir_.file("within");
-  const auto child = [&] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit cap{64, 64};
-    setrlimit(RLIMIT_FSIZE, &cap);
-    const ImagePtr over = image_new(5, 5, KIND_RGB24);
-    const ImagePtr within = image_new(4, 4, KIND_RGB24);
-    if (!over || !within) std::_Exit(3);
-    fill_distinct(*over);
-    fill_distinct(*within);
-    image_save(over.get(), over_base.c_str());
-    image_save(within.get(), within_base.c_str());
-    if (file_exists(over_base + ".ppm")) {
-      std::fprintf(stderr, "partial file left\n");
-      std::_Exit(1);
-    }
-    if (read_file(within_base + ".ppm") != "P6\n4 4\n255\n" + sample_bytes(*within)) {
-      std::fprintf(stderr, "file within the limit not written whole\n");
-      std::_Exit(2);
-    }
-    std::_Exit(0);
-  };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  expect_only_the_whole_file_left(dir_, 64, 5, 4);
 }
 
 }  // namespace

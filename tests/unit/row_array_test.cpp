@@ -12,39 +12,9 @@
 
 #include "image/image.h"
 #include "image/row_array.h"
+#include "support/process_limits.h"
 
 namespace {
-
-long vm_size_kib() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) return -1;
-  char line[256];
-  long value = -1;
-  while (std::fgets(line, sizeof line, status) != nullptr)
-    if (std::strncmp(line, "VmSize:", 7) == 0) value = std::atol(line + 7);
-  std::fclose(status);
-  return value;
-}
-
-// Caps the address space at its present size plus headroom, so that an
-// allocation beyond it fails at once.
-void limit_address_space(long headroom_kib) {
-  const rlim_t limit = static_cast<rlim_t>(vm_size_kib() + headroom_kib) * 1024;
-  const rlimit cap{limit, limit};
-  setrlimit(RLIMIT_AS, &cap);
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ADDRESS_SPACE_LIMITS_WORK = false;  // the sanitizer's shadow memory needs it all
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ADDRESS_SPACE_LIMITS_WORK = false;
-#else
-constexpr bool ADDRESS_SPACE_LIMITS_WORK = true;
-#endif
-#else
-constexpr bool ADDRESS_SPACE_LIMITS_WORK = true;
-#endif
 
 TEST(RowArray, CountRowsOfTheirOwnThenTheNullEntry) {
   const std::uint32_t count = 4;
