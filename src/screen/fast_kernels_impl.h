@@ -403,8 +403,11 @@ CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const 
   draw_multicolour_base(rows, carry, palette.colour[bck], palette.colour[brd], palette.colour[aux], search.multi);
   const int guess = memo.last_winner;
   search.try_byte(guess);
-  for (int m = 0; m < COLOUR_BYTE_COUNT; ++m)
+  // Multicolour bytes win most cells, so they go first to tighten the bound.
+  for (int i = 0; i < COLOUR_BYTE_COUNT; ++i) {
+    const int m = (i + MULTICOLOUR_BIT) % COLOUR_BYTE_COUNT;
     if (m != guess) search.try_byte(m);
+  }
   if (search.best.error >= cap) return {ABANDONED, search.best.colour_byte};
   memo.last_winner = search.best.colour_byte;
   copy_state(*search.best_carry, carry);
