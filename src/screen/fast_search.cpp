@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "colour/colour_distance.h"
+#include "colour/colour_weights.h"
 #include "colour/palette.h"
 
 PaletteTerms palette_terms_from_linear() noexcept {
@@ -55,6 +55,7 @@ std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {
   if (!search->strips || !search->memos || !search->drawing) return nullptr;
   search->kernels = &kernels;
   cell_memos_clear(*search->memos);
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) search->strip_order[c] = c;
   return search;
 }
 
