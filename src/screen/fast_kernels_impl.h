@@ -366,9 +366,13 @@ struct CellSearch {
   void try_byte(int m) noexcept {
     const int character = m & CHARACTER_COLOUR_MASK;
     const bool multicolour = (m & MULTICOLOUR_BIT) != 0;
-    const int r = character == bck ? CELL_SIZE
-                  : multicolour    ? multicolour_divergence(multi, palette.colour[character])
-                                   : hires_divergence(hires, palette.colour[character]);
+    // A character colour equal to brd takes exactly the pixels brd would
+    // take (it comes first in the order and ties go to bck as before), so it
+    // draws the same colours and error as the base, only with other codes.
+    const bool repeats = character == bck || (multicolour && character == brd);
+    const int r = repeats       ? CELL_SIZE
+                  : multicolour ? multicolour_divergence(multi, palette.colour[character])
+                                : hires_divergence(hires, palette.colour[character]);
     if (r == CELL_SIZE) {
       // The byte draws its group's base.
       settle(m, multicolour ? multi.error : hires.error, multicolour ? &multi.carry_out : &hires.carry_out);
