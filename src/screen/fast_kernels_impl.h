@@ -62,15 +62,12 @@ inline void targets(const CellRowValues& row, const LoadedCarry& carry, int pari
   }
 }
 
-// sum w x^2 over the channels: for a target the term that all candidates
-// share, for a carry the distance of the chosen colour.
-inline V weighted_square(V r, V g, V b) noexcept {
-  return Ops::fmadd(Ops::mul(g, Ops::set1(WEIGHT_G)), g,
-                    Ops::fmadd(Ops::mul(r, Ops::set1(WEIGHT_R)), r, Ops::mul(Ops::mul(b, Ops::set1(WEIGHT_B)), b)));
-}
-inline V common_term(const V (&v)[CHANNELS]) noexcept { return weighted_square(v[0], v[1], v[2]); }
-inline V carry_distance(const V (&e)[CHANNELS][PARITIES], int parity) noexcept {
-  return weighted_square(e[0][parity], e[1][parity], e[2][parity]);
+// sum w v^2 over the channels of a target: the term of its distance that
+// all candidates share.
+inline V common_term(const V (&v)[CHANNELS]) noexcept {
+  return Ops::fmadd(Ops::mul(v[1], Ops::set1(WEIGHT_G)), v[1],
+                    Ops::fmadd(Ops::mul(v[0], Ops::set1(WEIGHT_R)), v[0],
+                               Ops::mul(Ops::mul(v[2], Ops::set1(WEIGHT_B)), v[2])));
 }
 
 // k - 2 sum w v P for v (hires) or for v1 + v2 with k doubled (pairs).
@@ -85,10 +82,26 @@ inline V ranked_term(const V (&v)[CHANNELS], const CandidateTerms& c, const doub
 }
 inline V colour_lane(const CandidateTerms& c, int ch) noexcept { return Ops::load(c.p[ch]); }
 
+// A trial's error so far, kept as the plain sums of the squared carries of
+// each channel and weighted only when it is read: the carry a pixel leaves is
+// its target less its colour, so the weighted sum is the sum of the pixels'
+// distances. Each sum stays below 64 x 65535^2, far inside 2^53.
+struct ErrorSums {
+  V ch[CHANNELS];
+};
+inline ErrorSums no_error() noexcept { return {{Ops::zero(), Ops::zero(), Ops::zero()}}; }
+inline void add_squares(ErrorSums& sums, const V (&e)[CHANNELS][PARITIES], int parity) noexcept {
+  for (int ch = 0; ch < CHANNELS; ++ch) sums.ch[ch] = Ops::fmadd(e[ch][parity], e[ch][parity], sums.ch[ch]);
+}
+inline double weighted_total(const ErrorSums& sums) noexcept {
+  return Ops::sum(Ops::fmadd(sums.ch[1], Ops::set1(WEIGHT_G),
+                             Ops::fmadd(sums.ch[0], Ops::set1(WEIGHT_R), Ops::mul(sums.ch[2], Ops::set1(WEIGHT_B)))));
+}
+
 // Bounds are tested after every second row: a test costs a horizontal sum
 // and a branch, and giving up a row later changes no result.
-inline bool bound_reached(int r, double error_above, V error, double threshold) noexcept {
-  return (r & 1) && error_above + Ops::sum(error) >= threshold;
+inline bool bound_reached(int r, double error_above, const ErrorSums& error, double threshold) noexcept {
+  return (r & 1) && error_above + weighted_total(error) >= threshold;
 }
 
 // A hires trial from row `first` on, with the carry and the error that the
@@ -98,7 +111,7 @@ double hires_trial(const CellRowValues* rows, int first, const CarryState& carry
                    CarryState& carry_out, const CandidateTerms& a, const CandidateTerms& b, int colour_a, int colour_b,
                    double threshold, CellDrawing* drawing) noexcept {
   LoadedCarry w = load_carry(carry_in);
-  V error = Ops::zero();
+  ErrorSums error = no_error();
   // b is nearer than a exactly when the difference of their ranked terms,
   // itself linear in v, is negative.
   V diff_coef[CHANNELS];
@@ -112,8 +125,7 @@ double hires_trial(const CellRowValues* rows, int first, const CarryState& carry
       const M take_b = Ops::less(ranked_term(v, diff_coef, diff_k), Ops::zero());  // of equal distances bck wins
       for (int ch = 0; ch < CHANNELS; ++ch)
         w.w[ch][parity] = Ops::sub(v[ch], Ops::blend(colour_lane(a, ch), colour_lane(b, ch), take_b));
-      // The pixel's distance is the weighted square of the carry it leaves.
-      error = Ops::add(error, carry_distance(w.w, parity));
+      add_squares(error, w.w, parity);
       if constexpr (Draw) {
         const int bits = Ops::mask_bits(take_b);
         bitmap = static_cast<std::uint8_t>(bitmap | spread_lane_bits(bits, parity));
@@ -125,13 +137,13 @@ double hires_trial(const CellRowValues* rows, int first, const CarryState& carry
     if (bound_reached(r, error_above, error, threshold)) return ABANDONED;
   }
   store_carry(w, carry_out);
-  return error_above + Ops::sum(error);
+  return error_above + weighted_total(error);
 }
 
 // One multicolour row: targets, the choice of every double-wide pixel, the
 // error and the carry it leaves.
 template <bool Draw>
-inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, V& error, const CandidateTerms* const (&cand)[4],
+inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, ErrorSums& error, const CandidateTerms* const (&cand)[4],
                             const int (&colours)[4], int r, CellDrawing* drawing) noexcept {
   V v1[CHANNELS];
   V v2[CHANNELS];
@@ -158,7 +170,8 @@ inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, V& error, 
     w.w[ch][0] = Ops::sub(v1[ch], chosen);
     w.w[ch][1] = Ops::sub(v2[ch], chosen);
   }
-  error = Ops::add(error, Ops::add(carry_distance(w.w, 0), carry_distance(w.w, 1)));
+  add_squares(error, w.w, 0);
+  add_squares(error, w.w, 1);
   if constexpr (Draw) {
     const V i01 = Ops::blend(Ops::zero(), Ops::set1(1.0), take1);
     const V i23 = Ops::blend(Ops::set1(2.0), Ops::set1(3.0), take3);
@@ -178,13 +191,13 @@ double multicolour_trial(const CellRowValues* rows, int first, const CarryState&
                          CarryState& carry_out, const CandidateTerms* const (&cand)[4], const int (&colours)[4],
                          double threshold, CellDrawing* drawing) noexcept {
   LoadedCarry w = load_carry(carry_in);
-  V error = Ops::zero();
+  ErrorSums error = no_error();
   for (int r = first; r < CELL_SIZE; ++r) {
     multicolour_row<Draw>(rows[r], w, error, cand, colours, r, drawing);
     if (bound_reached(r, error_above, error, threshold)) return ABANDONED;
   }
   store_carry(w, carry_out);
-  return error_above + Ops::sum(error);
+  return error_above + weighted_total(error);
 }
 
 template <bool Draw>
