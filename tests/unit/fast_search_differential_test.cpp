@@ -819,6 +819,26 @@ TEST_P(FastAssignCellColours, MatchesOnCellsMixingPaletteColours) {
   expect_fast_assign_matches(*GetParam(), palette_mix_picture(seed), combinations_with_random(random, 7), random);
 }
 
+// Cells mixing bck, brd and aux: where they do so in double-wide pixels, the
+// byte whose character colour is brd draws them exactly, with the codes of
+// the character colour where brd's colour is drawn. With brd 0 it is the
+// lowest multicolour byte, and no hires byte draws three colours.
+TEST_P(FastAssignCellColours, MatchesWhereTheCharacterColourIsBrd) {
+  const std::uint32_t seed = test_seed(507);
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  SeededRandom random(seed);
+  const Combination combination{9, 0, 5};
+  const LinearImage picture = palette_mix_picture(seed, {combination.bck, combination.brd, combination.aux}, 3, 3);
+  ScreenFixture plain(linear_copy(picture), 0, 0);
+  assign_cell_colours(*plain.screen, *plain.preview, plain.picture, combination.bck, combination.brd, combination.aux);
+  int won_by_brd_byte = 0;
+  for (int c = 0; c < SCREEN_COLUMNS; ++c)
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+      won_by_brd_byte += plain.screen->bytes[colour_offset(c, r)] == MULTICOLOUR_BIT + combination.brd ? 1 : 0;
+  ASSERT_GT(won_by_brd_byte, 0) << "the picture no longer makes that byte win";
+  expect_fast_assign_matches(*GetParam(), picture, {combination, {9, 0, 0}, {5, 0, 9}, {0, 5, 9}}, random);
+}
+
 TEST_P(FastAssignCellColours, MatchesOnGradients) {
   const std::uint32_t seed = test_seed(505);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
