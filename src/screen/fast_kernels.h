@@ -64,9 +64,11 @@ struct KernelSet {
   // or ABANDONED when it cannot end strictly below bound. Strips are worked
   // in strip_order, which changes nothing but how soon a combination is
   // given up; cell_errors receives the errors of the strips worked.
+  // brd_aux_ties tells whether brd and aux scored alike on any double-wide
+  // pixel that the work looked at.
   double (*combo_total)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck, int brd,
                         int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
-                        double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS]) noexcept;
+                        double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept;
   // Every cell's winning colour byte and drawing for one combination; returns
   // the total.
   double (*assign_cells)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,

@@ -141,10 +141,12 @@ double hires_trial(const CellRowValues* rows, int first, const CarryState& carry
 }
 
 // One multicolour row: targets, the choice of every double-wide pixel, the
-// error and the carry it leaves.
+// error and the carry it leaves. ties collects the pixels where candidates 2
+// and 3 (brd and aux) score alike.
 template <bool Draw>
-inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, ErrorSums& error, const CandidateTerms* const (&cand)[4],
-                            const int (&colours)[4], int r, CellDrawing* drawing) noexcept {
+inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, ErrorSums& error,
+                            const CandidateTerms* const (&cand)[4], const int (&colours)[4], int r, M& ties,
+                            CellDrawing* drawing) noexcept {
   V v1[CHANNELS];
   V v2[CHANNELS];
   targets(row, w, 0, v1);
@@ -158,6 +160,7 @@ inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, ErrorSums&
   const V s1 = ranked_term(s, *cand[1], cand[1]->k2);
   const V s2 = ranked_term(s, *cand[2], cand[2]->k2);
   const V s3 = ranked_term(s, *cand[3], cand[3]->k2);
+  ties = Ops::either(ties, Ops::equal(s2, s3));
   const M take1 = Ops::less(s1, s0);
   const M take3 = Ops::less(s3, s2);
   const V best01 = Ops::blend(s0, s1, take1);
@@ -186,16 +189,23 @@ inline void multicolour_row(const CellRowValues& row, LoadedCarry& w, ErrorSums&
   }
 }
 
+// ties_seen is set when brd and aux scored alike on a pixel of the rows
+// drawn, given up or not.
 template <bool Draw>
 double multicolour_trial(const CellRowValues* rows, int first, const CarryState& carry_in, double error_above,
                          CarryState& carry_out, const CandidateTerms* const (&cand)[4], const int (&colours)[4],
-                         double threshold, CellDrawing* drawing) noexcept {
+                         double threshold, CellDrawing* drawing, bool& ties_seen) noexcept {
   LoadedCarry w = load_carry(carry_in);
   ErrorSums error = no_error();
+  M ties = Ops::none_set();
   for (int r = first; r < CELL_SIZE; ++r) {
-    multicolour_row<Draw>(rows[r], w, error, cand, colours, r, drawing);
-    if (bound_reached(r, error_above, error, threshold)) return ABANDONED;
+    multicolour_row<Draw>(rows[r], w, error, cand, colours, r, ties, drawing);
+    if (bound_reached(r, error_above, error, threshold)) {
+      ties_seen = ties_seen || Ops::any(ties);
+      return ABANDONED;
+    }
   }
+  ties_seen = ties_seen || Ops::any(ties);
   store_carry(w, carry_out);
   return error_above + weighted_total(error);
 }
@@ -211,7 +221,8 @@ double trial(const CellRowValues* rows, const CarryState& carry_in, CarryState& 
   const CandidateTerms* const cand[4] = {&palette.colour[bck], &palette.colour[character], &palette.colour[brd],
                                          &palette.colour[aux]};
   const int colours[4] = {bck, character, brd, aux};
-  return multicolour_trial<Draw>(rows, 0, carry_in, 0.0, carry_out, cand, colours, threshold, drawing);
+  bool ties_seen = false;  // of no use to a single trial
+  return multicolour_trial<Draw>(rows, 0, carry_in, 0.0, carry_out, cand, colours, threshold, drawing, ties_seen);
 }
 
 double cell_trial_kernel(const CellRowValues* rows, const CarryState& carry_in, CarryState& carry_out,
@@ -287,9 +298,11 @@ struct MulticolourBase {
 };
 
 void draw_multicolour_base(const CellRowValues* rows, const CarryState& carry, const CandidateTerms& bck,
-                           const CandidateTerms& brd, const CandidateTerms& aux, MulticolourBase& base) noexcept {
+                           const CandidateTerms& brd, const CandidateTerms& aux, MulticolourBase& base,
+                           bool& ties_seen) noexcept {
   LoadedCarry w = load_carry(carry);
   V error = Ops::zero();
+  M ties = Ops::none_set();
   const CandidateTerms* const later[2] = {&brd, &aux};
   for (int r = 0; r < CELL_SIZE; ++r) {
     store_carry(w, base.carry_before[r]);
@@ -304,13 +317,17 @@ void draw_multicolour_base(const CellRowValues* rows, const CarryState& carry, c
     V chosen[CHANNELS];
     for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = colour_lane(bck, ch);
     M not_bck = Ops::none_set();
-    for (const CandidateTerms* c : later) {
+    V later_score[2];
+    for (int i = 0; i < 2; ++i) {
+      const CandidateTerms* c = later[i];
       const V score = ranked_term(s, *c, c->k2);
+      later_score[i] = score;
       const M better = Ops::less(score, best);
       best = Ops::blend(best, score, better);
       not_bck = Ops::either(not_bck, better);
       for (int ch = 0; ch < CHANNELS; ++ch) chosen[ch] = Ops::blend(chosen[ch], colour_lane(*c, ch), better);
     }
+    ties = Ops::either(ties, Ops::equal(later_score[0], later_score[1]));
     base.best[r] = best;
     base.not_bck[r] = not_bck;
     error = Ops::add(error, Ops::add(Ops::add(common_term(v1), common_term(v2)), best));
@@ -321,6 +338,7 @@ void draw_multicolour_base(const CellRowValues* rows, const CarryState& carry, c
   }
   store_carry(w, base.carry_out);
   base.error = Ops::sum(error);
+  ties_seen = ties_seen || Ops::any(ties);
 }
 
 // The first row in which character colour c takes a double-wide pixel of the
@@ -361,6 +379,7 @@ struct CellSearch {
   MulticolourBase multi;
   CellChoice best;
   const CarryState* best_carry = nullptr;
+  bool ties = false;  // brd and aux scored alike somewhere in the rows drawn
   CarryState out[2];
   int spare = 0;
 
@@ -400,7 +419,7 @@ struct CellSearch {
       const CandidateTerms* const cand[4] = {&palette.colour[bck], &palette.colour[character], &palette.colour[brd],
                                              &palette.colour[aux]};
       const int colours[4] = {bck, character, brd, aux};
-      e = multicolour_trial<false>(rows, r, start, above, out[spare], cand, colours, bound, nullptr);
+      e = multicolour_trial<false>(rows, r, start, above, out[spare], cand, colours, bound, nullptr, ties);
     } else {
       e = hires_trial<false>(rows, r, start, above, out[spare], palette.colour[bck], palette.colour[character], bck,
                              character, bound, nullptr);
@@ -414,10 +433,11 @@ struct CellSearch {
 // The winning colour byte of one cell, and its carry left in carry. cap:
 // errors from here up need not be told apart, and are reported as ABANDONED.
 CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const PaletteTerms& palette,
-                            CellMemo& memo, int bck, int brd, int aux, double cap) noexcept {
+                            CellMemo& memo, int bck, int brd, int aux, double cap, bool& ties) noexcept {
   CellSearch search(rows, palette, bck, brd, aux, cap);
   draw_hires_base(rows, carry, palette.colour[bck], search.hires);
-  draw_multicolour_base(rows, carry, palette.colour[bck], palette.colour[brd], palette.colour[aux], search.multi);
+  draw_multicolour_base(rows, carry, palette.colour[bck], palette.colour[brd], palette.colour[aux], search.multi,
+                        search.ties);
   const int guess = memo.last_winner;
   search.try_byte(guess);
   // Multicolour bytes win most cells, so they go first to tighten the bound.
@@ -425,6 +445,7 @@ CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const 
     const int m = (i + MULTICOLOUR_BIT) % COLOUR_BYTE_COUNT;
     if (m != guess) search.try_byte(m);
   }
+  ties = ties || search.ties;
   if (search.best.error >= cap) return {ABANDONED, search.best.colour_byte};
   memo.last_winner = search.best.colour_byte;
   copy_state(*search.best_carry, carry);
@@ -444,7 +465,8 @@ constexpr double UNREACHED_BOUND = 1152921504606846976.0;  // 2^60
 
 double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
                           int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
-                          double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS]) noexcept {
+                          double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept {
+  brd_aux_ties = false;
   const std::int64_t limit =
       bound >= UNREACHED_BOUND ? std::int64_t{1} << 62 : static_cast<std::int64_t>(bound) + ROUNDING_SLACK;
   std::int64_t exact = 0;
@@ -455,7 +477,8 @@ double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const Pal
       const CellRowValues* rows = &strips.rows[c][CELL_SIZE * r];
       // A cell error at or above cap would lift the exact sum to the limit.
       const double cap = static_cast<double>(limit - exact);
-      const CellChoice choice = best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, cap);
+      const CellChoice choice =
+          best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, cap, brd_aux_ties);
       if (choice.error == ABANDONED) return ABANDONED;
       cell_errors[c][r] = choice.error;
       exact += static_cast<std::int64_t>(choice.error);
@@ -476,7 +499,9 @@ double assign_cells_kernel(const StripPicture& strips, CellMemos& memo, const Pa
     for (int r = 0; r < SCREEN_ROWS; ++r) {
       const CellRowValues* rows = &strips.rows[c][CELL_SIZE * r];
       const CarryState before = carry;
-      const CellChoice choice = best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, ABANDONED);
+      bool ties = false;  // of no use here
+      const CellChoice choice =
+          best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, ABANDONED, ties);
       CarryState redrawn;
       trial<true>(rows, before, redrawn, palette, bck, choice.colour_byte, brd, aux, ABANDONED, &drawing.cell[c][r]);
       drawing.colour_byte[c][r] = static_cast<std::uint8_t>(choice.colour_byte);

@@ -91,11 +91,23 @@ int equivalence_class(int bck, int brd, int aux) noexcept {
 }
 constexpr int EQUIVALENCE_CLASSES = 1 + COLOUR_COUNT + COLOUR_COUNT * COLOUR_COUNT;
 
+// brd and aux trade places in a later combination, (bck, aux, brd), when both
+// are border colours, aux the higher, and neither repeats bck. The two lists
+// of candidates differ only in the order of their last two, which decides
+// nothing unless brd and aux score alike on a double-wide pixel: while they
+// never do, every choice, error and carry of the one is that of the other,
+// whatever order the work takes. So if the first one's work met no such tie,
+// the later one has the same total, or also reaches the bound that the first
+// one reached; bounds only fall, so it cannot print or win, and is skipped.
+bool swaps_with_later(int bck, int brd, int aux) noexcept {
+  return aux < BORDER_COLOUR_COUNT && brd < aux && brd != bck && aux != bck;
+}
+
 }  // namespace
 
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept {
   return search.kernels->combo_total(*search.strips, *search.memos, search.palette, bck, brd, aux, bound,
-                                     search.strip_order, search.cell_errors);
+                                     search.strip_order, search.cell_errors, search.brd_aux_ties);
 }
 
 namespace {
@@ -136,6 +148,7 @@ GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen
   GlobalColours winner{0, 0, 0};
   for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
     bool seen[EQUIVALENCE_CLASSES] = {};
+    bool settled_swap[BORDER_COLOUR_COUNT][BORDER_COLOUR_COUNT] = {};
     for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
       for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
         // An equal total to an earlier combination can never be a strictly
@@ -143,7 +156,9 @@ GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen
         const int cls = equivalence_class(bck, brd, aux);
         if (seen[cls]) continue;
         seen[cls] = true;
+        if (aux < BORDER_COLOUR_COUNT && settled_swap[aux][brd]) continue;
         const double e = fast_combo_total(search, bck, brd, aux, best);
+        if (swaps_with_later(bck, brd, aux) && !search.brd_aux_ties) settled_swap[brd][aux] = true;
         if (best > e) {
           winner = {bck, brd, aux};
           best = e;

@@ -23,6 +23,9 @@ struct FastSearch {
   // best combination so far first, so that a worse one is given up sooner.
   int strip_order[SCREEN_COLUMNS];
   double cell_errors[SCREEN_COLUMNS][SCREEN_ROWS];
+  // Whether brd and aux scored alike on a double-wide pixel that the last
+  // fast_combo_total looked at.
+  bool brd_aux_ties;
 };
 
 // Null when memory runs out.
@@ -37,7 +40,7 @@ double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& 
                                 int aux) noexcept;
 
 // The screen total of one combination, or ABANDONED when it cannot end
-// strictly below bound; draws nothing.
+// strictly below bound; draws nothing. Sets brd_aux_ties.
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept;
 
 // try_cell on the fast kernels, with the same arguments and effects.

@@ -912,6 +912,46 @@ TEST_P(FastAssignCellColours, MatchesWhereTheTotalPassesTwoToThe53) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, FastAssignCellColours, testing::ValuesIn(available_kernel_sets()), kernel_name);
 
+// Whether brd and aux scored alike somewhere decides if the combination with
+// the two swapped may be skipped, so a tie must be seen wherever it happens,
+// also in a trial at rows that the base draws with other targets. The
+// picture is black but for the first two double-wide pixels of the top left
+// cell, under bck black, brd red and aux green; red beside green ties the
+// two. Below a yellow pair, which leaves no carry to the trial with character
+// colour yellow, it ties them in that trial only: the base and the other
+// trials reach it with the carry of a miss.
+class FastComboTotalTies : public testing::TestWithParam<const KernelSet*> {};
+
+TEST_P(FastComboTotalTies, AreSeenInTheBaseAndInTrials) {
+  ensure_palette();
+  constexpr int BLACK = 0;
+  constexpr int RED = 2;
+  constexpr int GREEN = 5;
+  constexpr int YELLOW = 7;
+  ASSERT_NE(colour_distance(palette_triple(BLACK).data(), palette_triple(RED).data()),
+            colour_distance(palette_triple(BLACK).data(), palette_triple(GREEN).data()))
+      << "black must not tie red and green";
+  struct Case {
+    const char* name;
+    int pixel[2][2];  // [row][x] of the top left double-wide pixels
+    bool ties;
+  };
+  const Case cases[] = {{"red beside green on top", {{RED, GREEN}, {BLACK, BLACK}}, true},
+                        {"red beside green below yellow", {{YELLOW, YELLOW}, {RED, GREEN}}, true},
+                        {"red below yellow", {{YELLOW, YELLOW}, {RED, RED}}, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const LinearImage picture = linear_from_pixels(
+        [&k](int x, int y) { return palette_triple(x < 2 && y < 2 ? k.pixel[y][x] : BLACK); });
+    std::unique_ptr<FastSearch> search = prepared_search(*GetParam(), picture);
+    ASSERT_NE(search, nullptr);
+    fast_combo_total(*search, BLACK, RED, GREEN, SCREEN_ERROR_BOUND);
+    EXPECT_EQ(search->brd_aux_ties, k.ties);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastComboTotalTies, testing::ValuesIn(available_kernel_sets()), kernel_name);
+
 // ---------------------------------------------------------------------------
 // Whole searches. The plain one takes about half a minute, so there are three,
 // each shared by every kernel set; the suite can be filtered out by name.
@@ -986,6 +1026,30 @@ TEST_F(FastSearchWholeRun, PaletteColoursInCells) {
   const std::uint32_t seed = test_seed(603);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   expect_same_search(palette_mix_picture(seed, {0, 2, 6, 8}, 1, 3));
+}
+
+// Double-wide pixels split between red and green, on which the two score
+// alike, among plain ones of red, green and blue: combinations that differ
+// only in the order of brd and aux then draw differently.
+TEST_F(FastSearchWholeRun, BorderAndAuxiliaryColoursThatTie) {
+  const std::uint32_t seed = test_seed(604);
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  ensure_palette();
+  SeededRandom random(seed);
+  constexpr int RED = 2;
+  constexpr int GREEN = 5;
+  constexpr int BLUE = 6;
+  std::vector<int> left(static_cast<std::size_t>(SCREEN_WIDTH / 2) * SCREEN_HEIGHT);
+  std::vector<int> right(left.size());
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    const int kind = random.between(0, 3);
+    left[i] = kind == 0 ? RED : kind == 1 ? GREEN : kind == 2 ? BLUE : RED;
+    right[i] = kind == 0 ? RED : kind == 1 ? GREEN : kind == 2 ? BLUE : GREEN;
+  }
+  expect_same_search(linear_from_pixels([&](int x, int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * (SCREEN_WIDTH / 2) + x / 2;
+    return palette_triple(x % 2 == 0 ? left[at] : right[at]);
+  }));
 }
 
 }  // namespace
