@@ -295,6 +295,7 @@ struct MulticolourBase {
   M not_bck[CELL_SIZE];  // brd or aux holds the pixel: a character colour tying it would take it
   CarryState carry_out;
   double error;
+  bool brd_aux_tie;  // brd and aux scored alike on some double-wide pixel
 };
 
 void draw_multicolour_base(const CellRowValues* rows, const CarryState& carry, const CandidateTerms& bck,
@@ -338,7 +339,8 @@ void draw_multicolour_base(const CellRowValues* rows, const CarryState& carry, c
   }
   store_carry(w, base.carry_out);
   base.error = Ops::sum(error);
-  ties_seen = ties_seen || Ops::any(ties);
+  base.brd_aux_tie = Ops::any(ties);
+  ties_seen = ties_seen || base.brd_aux_tie;
 }
 
 // The first row in which character colour c takes a double-wide pixel of the
@@ -401,7 +403,10 @@ struct CellSearch {
     // A character colour equal to brd takes exactly the pixels brd would
     // take (it comes first in the order and ties go to bck as before), so it
     // draws the same colours and error as the base, only with other codes.
-    const bool repeats = character == bck || (multicolour && character == brd);
+    // One equal to aux differs from aux only in taking the pixels where aux
+    // ties brd, so while the base meets no such tie it draws the base too.
+    const bool repeats = character == bck ||
+                         (multicolour && (character == brd || (character == aux && !multi.brd_aux_tie)));
     const int r = repeats       ? CELL_SIZE
                   : multicolour ? multicolour_divergence(multi, palette.colour[character])
                                 : hires_divergence(hires, palette.colour[character]);

@@ -765,6 +765,28 @@ LinearImage palette_mix_picture(std::uint32_t seed, const std::vector<int>& choi
       [&drawn](int x, int y) { return palette_triple(drawn[static_cast<std::size_t>(y) * SCREEN_WIDTH + x]); });
 }
 
+constexpr int SPLIT_RED = 2;
+constexpr int SPLIT_GREEN = 5;
+constexpr int SPLIT_BLUE = 6;
+
+// Double-wide pixels of red, green or blue, or split into red and green, on
+// which red and green score alike.
+LinearImage split_pairs_picture(std::uint32_t seed) {
+  ensure_palette();
+  SeededRandom random(seed);
+  std::vector<int> left(static_cast<std::size_t>(SCREEN_WIDTH / 2) * SCREEN_HEIGHT);
+  std::vector<int> right(left.size());
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    const int kind = random.between(0, 3);
+    left[i] = kind == 0 ? SPLIT_RED : kind == 1 ? SPLIT_GREEN : kind == 2 ? SPLIT_BLUE : SPLIT_RED;
+    right[i] = kind == 0 ? SPLIT_RED : kind == 1 ? SPLIT_GREEN : kind == 2 ? SPLIT_BLUE : SPLIT_GREEN;
+  }
+  return linear_from_pixels([&](int x, int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * (SCREEN_WIDTH / 2) + x / 2;
+    return palette_triple(x % 2 == 0 ? left[at] : right[at]);
+  });
+}
+
 // Smooth ramps through the 8-bit linearisation of a run, the last five rows
 // black.
 LinearImage gradient_picture() {
@@ -837,6 +859,20 @@ TEST_P(FastAssignCellColours, MatchesWhereTheCharacterColourIsBrd) {
       won_by_brd_byte += plain.screen->bytes[colour_offset(c, r)] == MULTICOLOUR_BIT + combination.brd ? 1 : 0;
   ASSERT_GT(won_by_brd_byte, 0) << "the picture no longer makes that byte win";
   expect_fast_assign_matches(*GetParam(), picture, {combination, {9, 0, 0}, {5, 0, 9}, {0, 5, 9}}, random);
+}
+
+// Where brd and aux tie, the byte whose character colour is aux draws other
+// colours than the multicolour base; elsewhere it draws the base.
+TEST_P(FastAssignCellColours, MatchesWhereBrdAndAuxTie) {
+  const std::uint32_t seed = test_seed(508);
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  SeededRandom random(seed);
+  expect_fast_assign_matches(*GetParam(), split_pairs_picture(seed),
+                             {{SPLIT_BLUE, SPLIT_RED, SPLIT_GREEN},
+                              {SPLIT_BLUE, SPLIT_GREEN, SPLIT_RED},
+                              {0, SPLIT_RED, SPLIT_GREEN},
+                              {SPLIT_RED, SPLIT_BLUE, SPLIT_GREEN}},
+                             random);
 }
 
 TEST_P(FastAssignCellColours, MatchesOnGradients) {
@@ -1034,22 +1070,7 @@ TEST_F(FastSearchWholeRun, PaletteColoursInCells) {
 TEST_F(FastSearchWholeRun, BorderAndAuxiliaryColoursThatTie) {
   const std::uint32_t seed = test_seed(604);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
-  ensure_palette();
-  SeededRandom random(seed);
-  constexpr int RED = 2;
-  constexpr int GREEN = 5;
-  constexpr int BLUE = 6;
-  std::vector<int> left(static_cast<std::size_t>(SCREEN_WIDTH / 2) * SCREEN_HEIGHT);
-  std::vector<int> right(left.size());
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    const int kind = random.between(0, 3);
-    left[i] = kind == 0 ? RED : kind == 1 ? GREEN : kind == 2 ? BLUE : RED;
-    right[i] = kind == 0 ? RED : kind == 1 ? GREEN : kind == 2 ? BLUE : GREEN;
-  }
-  expect_same_search(linear_from_pixels([&](int x, int y) {
-    const std::size_t at = static_cast<std::size_t>(y) * (SCREEN_WIDTH / 2) + x / 2;
-    return palette_triple(x % 2 == 0 ? left[at] : right[at]);
-  }));
+  expect_same_search(split_pairs_picture(seed));
 }
 
 }  // namespace
