@@ -37,7 +37,6 @@ struct ScalarOps {
   // a * b + c; exact here, so fusing or not makes no difference.
   static V fmadd(V a, V b, V c) noexcept { return {a.lo * b.lo + c.lo, a.hi * b.hi + c.hi}; }
   static M less(V a, V b) noexcept { return {a.lo < b.lo, a.hi < b.hi}; }
-  static M at_least(V a, V b) noexcept { return {a.lo >= b.lo, a.hi >= b.hi}; }
   static M equal(V a, V b) noexcept { return {a.lo == b.lo, a.hi == b.hi}; }
   static M both(M a, M b) noexcept { return {a.lo & b.lo, a.hi & b.hi}; }
   static M either(M a, M b) noexcept { return {a.lo | b.lo, a.hi | b.hi}; }
