@@ -83,7 +83,13 @@ struct Avx2Ops {
   static M either(M a, M b) noexcept { return _mm256_or_pd(a, b); }
   static M none_set() noexcept { return _mm256_setzero_pd(); }
   static bool any(M m) noexcept { return _mm256_movemask_pd(m) != 0; }
-  static V blend(V a, V b, M m) noexcept { return _mm256_blendv_pd(a, b, m); }
+  // Written out, because GCC re-derives a mask that feeds several blends
+  // with an extra integer compare on every use.
+  static V blend(V a, V b, M m) noexcept {
+    V r;
+    __asm__("vblendvpd %3, %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b), "x"(m));
+    return r;
+  }
   static int mask_bits(M m) noexcept { return _mm256_movemask_pd(m); }
   static double sum(V a) noexcept {
     const __m128d lo = _mm256_castpd256_pd128(a);
