@@ -199,7 +199,9 @@ double multicolour_trial(const CellRowValues* rows, int first, const CarryState&
   ErrorSums error = no_error();
   M ties = Ops::none_set();
   for (int r = first; r < CELL_SIZE; ++r) {
-    multicolour_row<Draw>(rows[r], w, error, cand, colours, r, ties, drawing);
+    const CandidateTerms* row_cand[4] = {cand[0], cand[1], cand[2], cand[3]};
+    for (const CandidateTerms*& c : row_cand) __asm__("" : "+r"(c));
+    multicolour_row<Draw>(rows[r], w, error, row_cand, colours, r, ties, drawing);
     if (bound_reached(r, error_above, error, threshold)) {
       ties_seen = ties_seen || Ops::any(ties);
       return ABANDONED;
