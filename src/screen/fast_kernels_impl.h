@@ -399,22 +399,19 @@ struct CellSearch {
     }
   }
 
+  // A byte that draws its group's base settles with the base's error.
+  void settle_base(int m) noexcept {
+    if ((m & MULTICOLOUR_BIT) != 0) settle(m, multi.error, &multi.carry_out);
+    else settle(m, hires.error, &hires.carry_out);
+  }
+
   void try_byte(int m) noexcept {
     const int character = m & CHARACTER_COLOUR_MASK;
     const bool multicolour = (m & MULTICOLOUR_BIT) != 0;
-    // A character colour equal to brd takes exactly the pixels brd would
-    // take (it comes first in the order and ties go to bck as before), so it
-    // draws the same colours and error as the base, only with other codes.
-    // One equal to aux differs from aux only in taking the pixels where aux
-    // ties brd, so while the base meets no such tie it draws the base too.
-    const bool repeats = character == bck ||
-                         (multicolour && (character == brd || (character == aux && !multi.brd_aux_tie)));
-    const int r = repeats       ? CELL_SIZE
-                  : multicolour ? multicolour_divergence(multi, palette.colour[character])
-                                : hires_divergence(hires, palette.colour[character]);
+    const int r = multicolour ? multicolour_divergence(multi, palette.colour[character])
+                              : hires_divergence(hires, palette.colour[character]);
     if (r == CELL_SIZE) {
-      // The byte draws its group's base.
-      settle(m, multicolour ? multi.error : hires.error, multicolour ? &multi.carry_out : &hires.carry_out);
+      settle_base(m);
       return;
     }
     const double bound = bound_for(m, best.error, best.colour_byte);
@@ -437,19 +434,59 @@ struct CellSearch {
   }
 };
 
+// Which colour bytes of a combination need a trial, fixed for all its cells.
+// A character colour equal to bck draws its group's base. So does one equal
+// to brd in a multicolour byte: it takes exactly the pixels brd would take
+// (it comes first in the order and ties go to bck as before), with other
+// codes. One equal to aux differs from aux only in taking the pixels where
+// aux ties brd, so it draws the base in every cell whose base meets no such
+// tie.
+struct BytePlan {
+  int base_bytes[3];
+  int base_count = 0;
+  int aux_byte = -1;  // draws the base unless the base met a brd/aux tie
+  int trial_bytes[COLOUR_BYTE_COUNT];
+  int trial_count = 0;
+  bool trial[COLOUR_BYTE_COUNT] = {};
+};
+
+BytePlan plan_bytes(int bck, int brd, int aux) noexcept {
+  BytePlan plan;
+  // Multicolour bytes win most cells, so they go first to tighten the bound.
+  for (int i = 0; i < COLOUR_BYTE_COUNT; ++i) {
+    const int m = (i + MULTICOLOUR_BIT) % COLOUR_BYTE_COUNT;
+    const int character = m & CHARACTER_COLOUR_MASK;
+    const bool multicolour = (m & MULTICOLOUR_BIT) != 0;
+    if (character == bck || (multicolour && character == brd)) {
+      plan.base_bytes[plan.base_count++] = m;
+    } else if (multicolour && character == aux) {
+      plan.aux_byte = m;
+    } else {
+      plan.trial_bytes[plan.trial_count++] = m;
+      plan.trial[m] = true;
+    }
+  }
+  return plan;
+}
+
 // The winning colour byte of one cell, and its carry left in carry. cap:
 // errors from here up need not be told apart, and are reported as ABANDONED.
 CellChoice best_colour_byte(const CellRowValues* rows, CarryState& carry, const PaletteTerms& palette,
-                            CellMemo& memo, int bck, int brd, int aux, double cap, bool& ties) noexcept {
+                            const BytePlan& plan, CellMemo& memo, int bck, int brd, int aux, double cap,
+                            bool& ties) noexcept {
   CellSearch search(rows, palette, bck, brd, aux, cap);
   draw_hires_base(rows, carry, palette.colour[bck], search.hires);
   draw_multicolour_base(rows, carry, palette.colour[bck], palette.colour[brd], palette.colour[aux], search.multi,
                         search.ties);
+  for (int i = 0; i < plan.base_count; ++i) search.settle_base(plan.base_bytes[i]);
+  if (plan.aux_byte >= 0) {
+    if (search.multi.brd_aux_tie) search.try_byte(plan.aux_byte);
+    else search.settle_base(plan.aux_byte);
+  }
   const int guess = memo.last_winner;
-  search.try_byte(guess);
-  // Multicolour bytes win most cells, so they go first to tighten the bound.
-  for (int i = 0; i < COLOUR_BYTE_COUNT; ++i) {
-    const int m = (i + MULTICOLOUR_BIT) % COLOUR_BYTE_COUNT;
+  if (plan.trial[guess]) search.try_byte(guess);
+  for (int i = 0; i < plan.trial_count; ++i) {
+    const int m = plan.trial_bytes[i];
     if (m != guess) search.try_byte(m);
   }
   ties = ties || search.ties;
@@ -477,6 +514,7 @@ double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const Pal
   const std::int64_t limit =
       bound >= UNREACHED_BOUND ? std::int64_t{1} << 62 : static_cast<std::int64_t>(bound) + ROUNDING_SLACK;
   std::int64_t exact = 0;
+  const BytePlan plan = plan_bytes(bck, brd, aux);
   for (int i = 0; i < SCREEN_COLUMNS; ++i) {
     const int c = strip_order[i];
     CarryState carry{};
@@ -485,7 +523,7 @@ double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const Pal
       // A cell error at or above cap would lift the exact sum to the limit.
       const double cap = static_cast<double>(limit - exact);
       const CellChoice choice =
-          best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, cap, brd_aux_ties);
+          best_colour_byte(rows, carry, palette, plan, memo.cell[c][r], bck, brd, aux, cap, brd_aux_ties);
       if (choice.error == ABANDONED) return ABANDONED;
       cell_errors[c][r] = choice.error;
       exact += static_cast<std::int64_t>(choice.error);
@@ -501,6 +539,7 @@ double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const Pal
 double assign_cells_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
                            int brd, int aux, ScreenDrawing& drawing) noexcept {
   double total = 0.0;
+  const BytePlan plan = plan_bytes(bck, brd, aux);
   for (int c = 0; c < SCREEN_COLUMNS; ++c) {
     CarryState carry{};
     for (int r = 0; r < SCREEN_ROWS; ++r) {
@@ -508,7 +547,7 @@ double assign_cells_kernel(const StripPicture& strips, CellMemos& memo, const Pa
       const CarryState before = carry;
       bool ties = false;  // of no use here
       const CellChoice choice =
-          best_colour_byte(rows, carry, palette, memo.cell[c][r], bck, brd, aux, ABANDONED, ties);
+          best_colour_byte(rows, carry, palette, plan, memo.cell[c][r], bck, brd, aux, ABANDONED, ties);
       CarryState redrawn;
       trial<true>(rows, before, redrawn, palette, bck, choice.colour_byte, brd, aux, ABANDONED, &drawing.cell[c][r]);
       drawing.colour_byte[c][r] = static_cast<std::uint8_t>(choice.colour_byte);
