@@ -199,6 +199,9 @@ double multicolour_trial(const CellRowValues* rows, int first, const CarryState&
   ErrorSums error = no_error();
   M ties = Ops::none_set();
   for (int r = first; r < CELL_SIZE; ++r) {
+    // The pointers pass through an empty asm each row, so the compiler reloads
+    // the candidates per row rather than hoisting all of them to the trial's
+    // entry, where they spill and are paid for rows that are never reached.
     const CandidateTerms* row_cand[4] = {cand[0], cand[1], cand[2], cand[3]};
     for (const CandidateTerms*& c : row_cand) __asm__("" : "+r"(c));
     multicolour_row<Draw>(rows[r], w, error, row_cand, colours, r, ties, drawing);
