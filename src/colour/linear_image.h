@@ -6,7 +6,7 @@
 
 #include "image/image.h"
 #include "image/row_array.h"
-#include "screen/screen_geometry.h"
+#include "geometry/screen_geometry.h"
 
 constexpr int LINEAR_ROW_VALUES = SCREEN_WIDTH * CHANNELS;  // 672
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/screen_geometry.h"
+#include "geometry/screen_geometry.h"
 
 using PaletteRgb = std::array<std::array<std::uint8_t, CHANNELS>, COLOUR_COUNT>;
 using PaletteLinear = std::array<std::array<std::int32_t, CHANNELS>, COLOUR_COUNT>;

@@ -1,10 +1,6 @@
 // tessera: converts a 224 x 283 P6 picture into a VIC-20 character-mode
 // screen. Usage: tessera INPUT_BASE PREVIEW_BASE SCREEN_FILE
 
-#include <cstdio>
-
-#include "colour/linear_image.h"
-#include "colour/palette.h"
 #include "driver/run.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "screen/screen_geometry.h"
+#include "geometry/screen_geometry.h"
 #include "screen/strip_picture.h"
 
 // A trial whose error reaches its threshold is given up and reports this.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "screen/screen_geometry.h"
+#include "geometry/screen_geometry.h"
 
 void write_preview(const Image& preview, Image& preview_copy, const char* base) noexcept {
   for (int y = 0; y < PICTURE_HEIGHT; ++y)

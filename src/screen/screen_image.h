@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "image/image.h"
-#include "screen/screen_geometry.h"
+#include "geometry/screen_geometry.h"
 
 constexpr int STRIP_BYTES = SCREEN_HEIGHT + SCREEN_ROWS;           // 324
 constexpr int SCREEN_IMAGE_BYTES = SCREEN_COLUMNS * STRIP_BYTES;   // 9072

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "colour/linear_image.h"
-#include "screen/screen_geometry.h"
+#include "geometry/screen_geometry.h"
 
 constexpr int LANES = 4;                              // pixels of one parity in a cell row
 constexpr int PARITIES = 2;                           // even and odd pixels

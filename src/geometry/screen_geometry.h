@@ -1,5 +1,6 @@
 #pragma once
-// The fixed sizes of the screen, the picture and the cells.
+// The fixed sizes of the screen, the picture and the cells, and the colour
+// counts: shared by the colour model and the screen encoding, below both.
 
 constexpr int CELL_SIZE = 8;
 constexpr int SCREEN_COLUMNS = 28;
