@@ -1,7 +1,5 @@
 #include "screen/colour_search.h"
 
-#include <cstdio>
-
 #include "screen/try_cell.h"
 
 double assign_cell_colours(ScreenImage& screen, Image& preview, const LinearImage& picture, int bck, int brd,
@@ -30,11 +28,12 @@ double assign_cell_colours(ScreenImage& screen, Image& preview, const LinearImag
   return total;
 }
 
-void print_search_progress(int bck, int brd, int aux, double error) noexcept {
-  std::fprintf(stderr, "bck=%d, brd=%d, aux=%d; error=%f\n", bck, brd, aux, error);
+void print_search_progress(const ProgressSink& progress, int bck, int brd, int aux, double error) noexcept {
+  progress_line(progress, "bck=%d, brd=%d, aux=%d; error=%f\n", bck, brd, aux, error);
 }
 
-GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const LinearImage& picture) noexcept {
+GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const LinearImage& picture,
+                                    const ProgressSink& progress) noexcept {
   double best = SCREEN_ERROR_BOUND;
   GlobalColours winner{0, 0, 0};
   for (int bck = 0; bck < COLOUR_COUNT; ++bck)
@@ -44,7 +43,7 @@ GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const L
         if (best > e) {
           winner = {bck, brd, aux};
           best = e;
-          print_search_progress(bck, brd, aux, e);
+          print_search_progress(progress, bck, brd, aux, e);
         }
       }
   assign_cell_colours(screen, preview, picture, winner.bck, winner.brd, winner.aux);

@@ -4,6 +4,7 @@
 
 #include "colour/linear_image.h"
 #include "image/image.h"
+#include "screen/progress.h"
 #include "screen/screen_image.h"
 
 struct GlobalColours {
@@ -22,7 +23,8 @@ double assign_cell_colours(ScreenImage& screen, Image& preview, const LinearImag
 
 // Prints a progress line on each improvement; on return screen and preview
 // hold the winner's drawing.
-GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const LinearImage& picture) noexcept;
+GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const LinearImage& picture,
+                                    const ProgressSink& progress = stderr_progress()) noexcept;
 
 // The progress line of one improvement.
-void print_search_progress(int bck, int brd, int aux, double error) noexcept;
+void print_search_progress(const ProgressSink& progress, int bck, int brd, int aux, double error) noexcept;

@@ -1,7 +1,5 @@
 #include "screen/dither.h"
 
-#include <cstdio>
-
 #include "colour/colour_distance.h"
 #include "colour/palette.h"
 
@@ -114,10 +112,11 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
 }
 
 void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear, ErrorRow& cur_errors,
-                 ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height) noexcept {
+                 ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
+                 const ProgressSink& progress) noexcept {
   for (std::uint32_t line = 0; line < height; ++line) {
     const int y = static_cast<int>(line);
-    std::fprintf(stderr, "Line %d ...\n", y);
+    progress_line(progress, "Line %d ...\n", y);
     // Serpentine: even lines run right to left, so line 0 starts at the right.
     const int dir = (y % 2 == 1) ? 1 : -1;
     for (int step = 0; step < SCREEN_COLUMNS; ++step) {

@@ -7,6 +7,7 @@
 
 #include "colour/linear_image.h"
 #include "image/image.h"
+#include "screen/progress.h"
 #include "screen/screen_image.h"
 
 // One entry per pixel column plus a guard entry on each side; sums of
@@ -19,4 +20,5 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
                      int aux) noexcept;
 
 void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear, ErrorRow& cur_errors,
-                 ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height) noexcept;
+                 ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
+                 const ProgressSink& progress = stderr_progress()) noexcept;

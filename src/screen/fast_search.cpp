@@ -143,7 +143,8 @@ double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& 
   return total;
 }
 
-GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview) noexcept {
+GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview,
+                                         const ProgressSink& progress) noexcept {
   double best = SCREEN_ERROR_BOUND;
   GlobalColours winner{0, 0, 0};
   for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
@@ -162,7 +163,7 @@ GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen
         if (best > e) {
           winner = {bck, brd, aux};
           best = e;
-          print_search_progress(bck, brd, aux, e);
+          print_search_progress(progress, bck, brd, aux, e);
           order_strips_by_error(search);
         }
       }

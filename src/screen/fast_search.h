@@ -34,7 +34,8 @@ std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels = best_kern
 // Takes in the working picture; palette_linear must be prepared.
 void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept;
 
-GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview) noexcept;
+GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview,
+                                         const ProgressSink& progress = stderr_progress()) noexcept;
 
 double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
                                 int aux) noexcept;

@@ -2,14 +2,25 @@
 
 #include "image/output_file.h"
 
-bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept {
+void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, ScreenFileBytes& bytes) noexcept {
+  std::size_t at = 0;
+  bytes[at++] = aux_register_byte(aux);
+  bytes[at++] = screen_register_byte(bck, brd);
+  for (int c = 0; c < SCREEN_COLUMNS; ++c)
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) bytes[at++] = screen.bytes[bitmap_offset(c, y)];
+  for (int r = 0; r < SCREEN_ROWS; ++r)
+    for (int c = 0; c < SCREEN_COLUMNS; ++c) bytes[at++] = screen.bytes[colour_offset(c, r)];
+}
+
+bool write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept {
   OutputFile file = output_file_open(path);
   if (!file.ok) return false;
-  output_file_put(file, aux_register_byte(aux));
-  output_file_put(file, screen_register_byte(bck, brd));
-  for (int c = 0; c < SCREEN_COLUMNS; ++c)
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) output_file_put(file, screen.bytes[bitmap_offset(c, y)]);
-  for (int r = 0; r < SCREEN_ROWS; ++r)
-    for (int c = 0; c < SCREEN_COLUMNS; ++c) output_file_put(file, screen.bytes[colour_offset(c, r)]);
+  output_file_write(file, bytes.data(), bytes.size());
   return output_file_finish(file);
+}
+
+bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept {
+  ScreenFileBytes bytes;
+  encode_screen_file(screen, bck, brd, aux, bytes);
+  return write_screen_bytes(bytes, path);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "screen/screen_image.h"
 
 // Screen file layout: two register bytes, the bitmap column by column, the
@@ -8,6 +11,8 @@ constexpr int SCREEN_FILE_BYTES = 2 + SCREEN_COLUMNS * SCREEN_HEIGHT + SCREEN_CO
 constexpr int SCREEN_FILE_BITMAP_OFFSET = 2;
 constexpr int SCREEN_FILE_COLOUR_OFFSET = SCREEN_FILE_BITMAP_OFFSET + SCREEN_COLUMNS * SCREEN_HEIGHT;  // 8066
 
+using ScreenFileBytes = std::array<std::uint8_t, SCREEN_FILE_BYTES>;
+
 // The auxiliary colour register: aux in the high nibble.
 constexpr unsigned char aux_register_byte(int aux) noexcept { return static_cast<unsigned char>(aux << 4); }
 // The screen and border register: bck high, bit 3 set for normal display, brd low.
@@ -15,6 +20,12 @@ constexpr unsigned char screen_register_byte(int bck, int brd) noexcept {
   return static_cast<unsigned char>((bck << 4) + 8 + brd);
 }
 
+// The screen file's bytes, in file order.
+void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, ScreenFileBytes& bytes) noexcept;
+
 // True when the whole file was written and closed; on failure a regular file
 // that was started is removed.
+bool write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept;
+
+// encode_screen_file, then write_screen_bytes.
 bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept;
