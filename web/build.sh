@@ -22,8 +22,13 @@ if [[ -d /usr/share/nodejs ]]; then
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 fi
 
-emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTESSERA_WERROR=ON \
-  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
+mkdir -p "$wasm_build"
+if ! emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTESSERA_WERROR=ON \
+  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >"$wasm_build/configure.log" 2>&1; then
+  cat "$wasm_build/configure.log" >&2
+  echo "web/build.sh: configuring the WebAssembly build failed" >&2
+  exit 1
+fi
 cmake --build "$wasm_build" --target tessera_web -j "${TESSERA_WEB_JOBS:-4}"
 
 # The site is laid anew, so that no file of an earlier build lingers.
