@@ -34,6 +34,8 @@ const ui = {
   scale2: $('scale-2'),
   scale3: $('scale-3'),
   showBorder: $('show-border'),
+  noResult: $('no-result'),
+  resultShown: $('result-shown'),
   frame: $('frame'),
   resultCanvas: $('result-canvas'),
   colours: $('colours'),
@@ -86,6 +88,8 @@ function clearResult() {
   ui.frame.style.backgroundColor = '';
   withdrawDownload(ui.downloadScreen);
   withdrawDownload(ui.downloadPreview);
+  ui.resultShown.hidden = true;
+  ui.noResult.hidden = false;
   ui.searchLog.replaceChildren();
   ui.ditherProgress.value = 0;
 }
@@ -253,6 +257,8 @@ async function showResult({ screenFile, preview, colours, milliseconds }) {
   offerDownload(ui.downloadScreen, new Blob([screenFile], { type: 'application/octet-stream' }), `${state.name}-screen.bin`);
   offerDownload(ui.downloadPreview, await canvasPng(ui.resultCanvas), `${state.name}-preview.png`);
   ui.status.dataset.milliseconds = String(milliseconds);
+  ui.noResult.hidden = true;
+  ui.resultShown.hidden = false;
 }
 
 function finishConversion() {

@@ -45,6 +45,24 @@ function pixelsOf(p6) {
   return p6.subarray(p6.length - WIDTH * HEIGHT * 3);
 }
 
+// What the page shows in a frame drawn on its own thread in the middle of a
+// conversion: that such a frame comes at all shows that the work runs elsewhere.
+function observeMidway(page) {
+  return () =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) =>
+          requestAnimationFrame(() =>
+            resolve({
+              status: document.getElementById('status').textContent,
+              shown: document.querySelectorAll('#search-log li').length,
+              convertDisabled: document.getElementById('convert').disabled,
+            }),
+          ),
+        ),
+    );
+}
+
 describe('a 224 × 283 P6 picture on the page', () => {
   let server;
   let chromium;
@@ -82,9 +100,18 @@ describe('a 224 × 283 P6 picture on the page', () => {
       assertSameBytes(input.bytes.subarray(P6_HEADER.length), pixelsOf(file), 'prepared input');
       assert.equal(await page.$eval('#fit', (fit) => fit.disabled), true, 'no fit for a picture taken as it is');
 
-      const status = await convert(page);
+      const { status, during } = await convert(page, observeMidway(page));
       assert.match(status, /done$/);
       const program = await native;
+
+      // The progress came as the converter made it, while the page went on.
+      assert.doesNotMatch(during.status, /done$/);
+      assert.equal(during.convertDisabled, true, 'no second conversion while one runs');
+      const shown = await page.$$eval('#search-log li', (items) => items.length);
+      assert.ok(during.shown >= 1 && during.shown < shown, `${during.shown} of ${shown} lines shown midway`);
+      const milliseconds = Number(await page.$eval('#status', (element) => element.dataset.milliseconds));
+      assert.ok(milliseconds > 0, 'the time taken is given');
+      assert.equal(status, `Converted in ${(milliseconds / 1000).toFixed(2)} s: done`);
 
       const screen = await readDownload(page, 'download-screen');
       assert.equal(screen.name, `${picture.name}-screen.bin`);

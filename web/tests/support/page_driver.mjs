@@ -57,9 +57,16 @@ export async function waitForMessage(page) {
   return page.$eval('#picture-message', (element) => element.textContent);
 }
 
-export async function convert(page) {
+// Clicks Convert and waits for the end; whileRunning, if given, is called
+// once the first best combination is shown, and its result is returned too.
+export async function convert(page, whileRunning = null) {
   await page.waitForFunction(() => !document.getElementById('convert').disabled, { timeout: 60_000 });
   await page.click('#convert');
+  let during;
+  if (whileRunning) {
+    await page.waitForSelector('#search-log li', { timeout: CONVERSION_TIMEOUT_MS });
+    during = await whileRunning();
+  }
   await page.waitForFunction(
     () => {
       const status = document.getElementById('status').textContent;
@@ -67,7 +74,8 @@ export async function convert(page) {
     },
     { timeout: CONVERSION_TIMEOUT_MS },
   );
-  return page.$eval('#status', (element) => element.textContent);
+  const status = await page.$eval('#status', (element) => element.textContent);
+  return whileRunning ? { status, during } : status;
 }
 
 // { name, bytes } of the file a download link offers.
