@@ -46,6 +46,7 @@ const ui = {
 const state = {
   workerReady: false,
   converting: false,
+  reading: false, // a chosen file is being read
   name: null, // base name of the chosen file, for the downloads
   exact: null, // the RGB bytes of a P6 file that is taken as it is
   bitmap: null, // a decoded picture that is fitted
@@ -62,7 +63,8 @@ function setStatus(text) {
 function updateControls() {
   const idle = !state.converting;
   ui.picture.disabled = !idle;
-  ui.convert.disabled = !(idle && state.workerReady && state.prepared);
+  // Not while a new picture is read, which is to replace the one shown.
+  ui.convert.disabled = !(idle && !state.reading && state.workerReady && state.prepared);
   const fitted = state.bitmap !== null;
   ui.fit.disabled = !(idle && fitted);
   const axis = fitted ? cropAxis(state.bitmap.width, state.bitmap.height) : null;
@@ -125,9 +127,21 @@ function showMessage(text) {
   ui.message.hidden = false;
 }
 
+let filesChosen = 0;
+
 async function takeFile(file) {
   if (!file || state.converting) return;
+  const chosen = ++filesChosen;
+  state.reading = true;
+  updateControls();
   const picture = await readPictureFile(file);
+  // Only the file chosen last counts.
+  if (chosen !== filesChosen) {
+    picture.bitmap?.close();
+    return;
+  }
+  state.reading = false;
+  updateControls();
   if (picture.error) {
     // Whatever was on the page stays as it was.
     showMessage(`“${file.name}” cannot be used: ${picture.error}.`);
