@@ -111,15 +111,22 @@ function refreshPrepared() {
   updateControls();
 }
 
-let refreshPending = false;
+let pendingRefresh = null;
 // Slider and drag events come faster than a large picture can be fitted.
 function scheduleRefresh() {
-  if (refreshPending) return;
-  refreshPending = true;
-  requestAnimationFrame(() => {
-    refreshPending = false;
+  if (pendingRefresh !== null) return;
+  pendingRefresh = requestAnimationFrame(() => {
+    pendingRefresh = null;
     refreshPrepared();
   });
+}
+
+// A crop moved just before Convert is clicked is the one converted.
+function flushRefresh() {
+  if (pendingRefresh === null) return;
+  cancelAnimationFrame(pendingRefresh);
+  pendingRefresh = null;
+  refreshPrepared();
 }
 
 function showMessage(text) {
@@ -282,6 +289,7 @@ function finishConversion() {
 
 ui.convert.addEventListener('click', () => {
   if (ui.convert.disabled) return;
+  flushRefresh();
   clearResult();
   state.converting = true;
   updateControls();
