@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the web page into build-web/site/ under the repository root: the
+# static files of web/site/ beside the converter compiled to WebAssembly.
+# Needs Debian's emscripten. Serve the folder with any static server, e.g.
+#   cd build-web/site && python3 -m http.server
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+wasm_build=$root/build-web/wasm
+site=$root/build-web/site
+
+for tool in emcmake em++ node; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "web/build.sh: $tool not found (Debian: apt-get install emscripten)" >&2
+    exit 1
+  fi
+done
+
+# Debian's emscripten keeps the JavaScript modules its optimiser needs
+# (acorn) in /usr/share/nodejs, where a Node.js from elsewhere does not look.
+if [[ -d /usr/share/nodejs ]]; then
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+fi
+
+mkdir -p "$wasm_build"
+if ! emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTESSERA_WERROR=ON \
+  -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >"$wasm_build/configure.log" 2>&1; then
+  cat "$wasm_build/configure.log" >&2
+  echo "web/build.sh: configuring the WebAssembly build failed" >&2
+  exit 1
+fi
+cmake --build "$wasm_build" --target tessera_web -j "${TESSERA_WEB_JOBS:-4}"
+
+# The site is laid anew, so that no file of an earlier build lingers.
+rm -rf "$site"
+mkdir -p "$site"
+cp "$root"/web/site/* "$site"/
+cp "$wasm_build"/web/tessera_web.js "$wasm_build"/web/tessera_web.wasm "$site"/
+echo "web/build.sh: the page is in build-web/site/"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the web page (web/build.sh) and the native program beside it, then
+# runs the page's tests in headless Chromium with Node.js's test runner. The
+# native program's files are what the page's are judged against.
+#
+# Needs emscripten, chromium, Node.js with npm, and what the native build
+# needs (cmake, a C++20 compiler). CHROMIUM names the browser when it is not
+# on PATH as chromium; TESSERA_NATIVE names a native tessera to use instead
+# of building one.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+web=$root/web
+jobs=${TESSERA_WEB_JOBS:-4}
+
+"$web"/build.sh
+
+if [[ -z ${TESSERA_NATIVE:-} ]]; then
+  native_build=$root/build-web/native
+  cmake -S "$root" -B "$native_build" -DCMAKE_BUILD_TYPE=Release -DTESSERA_WERROR=ON \
+    -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$native_build" --target tessera -j "$jobs"
+  export TESSERA_NATIVE=$native_build/tessera
+fi
+
+# The test packages exactly as the lockfile pins them, installed again only
+# when the lockfile changes.
+stamp=$web/node_modules/.tessera-package-lock.json
+if ! cmp -s "$web"/package-lock.json "$stamp"; then
+  (cd "$web" && npm ci --no-audit --no-fund)
+  cp "$web"/package-lock.json "$stamp"
+fi
+
+mkdir -p "$root"/build-web/screenshots
+export TESSERA_WEB_SITE=$root/build-web/site
+export TESSERA_WEB_SCREENSHOTS=$root/build-web/screenshots
+cd "$web"
+node --test tests/*.test.mjs

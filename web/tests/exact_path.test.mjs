@@ -1,0 +1,207 @@
+// A 224 x 283 P6 picture goes through the page as it is: the screen file and
+// the preview the page offers are, byte for byte, what the native program
+// writes for the same picture, and the search reports the same progress.
+
+import assert from 'node:assert/strict';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchBrowser } from './support/browser.mjs';
+import { convertNatively, searchLines } from './support/native.mjs';
+import {
+  choosePicture,
+  convert,
+  openPage,
+  pageState,
+  readDownload,
+  waitForMessage,
+  waitForPreparedInput,
+} from './support/page_driver.mjs';
+import { SAMPLE_PPM, SCREENSHOT_DIR, SITE_DIR } from './support/paths.mjs';
+import { HEIGHT, WIDTH, decodePng, gradientRgb, noiseRgb, p6File, rgbFromRgba } from './support/pictures.mjs';
+import { serveSite } from './support/static_server.mjs';
+import { COLOURS } from '../site/palette.js';
+
+const SCREEN_FILE_BYTES = 9074;
+const P6_HEADER = `P6\n${WIDTH} ${HEIGHT}\n255\n`;
+const NOISE_SEED = 20261223;
+
+const PICTURES = [
+  { name: 'sample', file: () => readFile(SAMPLE_PPM) },
+  { name: 'noise', file: async () => p6File(noiseRgb(NOISE_SEED)) },
+  // A comment in the header, which the program skips, and so must the page.
+  { name: 'gradient', file: async () => p6File(gradientRgb(), `P6\n# a gradient\n${WIDTH} ${HEIGHT}\n255\n`) },
+];
+
+function assertSameBytes(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: length`);
+  const differs = actual.findIndex((byte, i) => byte !== expected[i]);
+  assert.equal(differs, -1, `${what}: the first difference is at byte ${differs}`);
+}
+
+function pixelsOf(p6) {
+  return p6.subarray(p6.length - WIDTH * HEIGHT * 3);
+}
+
+// What the page shows in a frame drawn on its own thread in the middle of a
+// conversion: that such a frame comes at all shows that the work runs elsewhere.
+function observeMidway(page) {
+  return () =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) =>
+          requestAnimationFrame(() =>
+            resolve({
+              status: document.getElementById('status').textContent,
+              shown: document.querySelectorAll('#search-log li').length,
+              convertDisabled: document.getElementById('convert').disabled,
+            }),
+          ),
+        ),
+    );
+}
+
+describe('a 224 × 283 P6 picture on the page', () => {
+  let server;
+  let chromium;
+  let session;
+  let scratch;
+  const converted = []; // { preview } of each conversion, in order
+
+  before(async () => {
+    scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-web-exact-'));
+    server = await serveSite(SITE_DIR);
+    chromium = await launchBrowser();
+    session = await openPage(chromium.browser, server.url);
+    await session.page.setViewport({ width: 1400, height: 1000 });
+  });
+
+  after(async () => {
+    await chromium?.close();
+    await server?.close();
+    if (scratch) await rm(scratch, { recursive: true, force: true });
+  });
+
+  for (const picture of PICTURES) {
+    test(`${picture.name}: the page's screen file, preview and progress are the program's`, async () => {
+      const { page } = session;
+      const file = await picture.file();
+      const native = convertNatively(file);
+      const filePath = path.join(scratch, `${picture.name}.ppm`);
+      await writeFile(filePath, file);
+      await choosePicture(page, filePath);
+      await waitForPreparedInput(page, `${picture.name}-input.ppm`);
+
+      // Taken as it is: the prepared input holds the file's own pixels.
+      const input = await readDownload(page, 'download-input');
+      assert.equal(input.bytes.subarray(0, P6_HEADER.length).toString('latin1'), P6_HEADER);
+      assertSameBytes(input.bytes.subarray(P6_HEADER.length), pixelsOf(file), 'prepared input');
+      assert.equal(await page.$eval('#fit', (fit) => fit.disabled), true, 'no fit for a picture taken as it is');
+
+      const { status, during } = await convert(page, observeMidway(page));
+      assert.match(status, /done$/);
+      const program = await native;
+
+      // The progress came as the converter made it, while the page went on.
+      assert.doesNotMatch(during.status, /done$/);
+      assert.equal(during.convertDisabled, true, 'no second conversion while one runs');
+      const shown = await page.$$eval('#search-log li', (items) => items.length);
+      assert.ok(during.shown >= 1 && during.shown < shown, `${during.shown} of ${shown} lines shown midway`);
+      const milliseconds = Number(await page.$eval('#status', (element) => element.dataset.milliseconds));
+      assert.ok(milliseconds > 0, 'the time taken is given');
+      assert.equal(status, `Converted in ${(milliseconds / 1000).toFixed(2)} s: done`);
+
+      const screen = await readDownload(page, 'download-screen');
+      assert.equal(screen.name, `${picture.name}-screen.bin`);
+      assert.equal(screen.bytes.length, SCREEN_FILE_BYTES);
+      assertSameBytes(screen.bytes, program.screenFile, 'screen file');
+
+      const preview = await readDownload(page, 'download-preview');
+      assert.equal(preview.name, `${picture.name}-preview.png`);
+      const png = decodePng(preview.bytes);
+      assert.deepEqual([png.width, png.height], [WIDTH, HEIGHT]);
+      assert.ok(png.rgba.every((value, i) => i % 4 !== 3 || value === 255), 'the preview is opaque');
+      const previewRgb = rgbFromRgba(png.rgba);
+      assertSameBytes(previewRgb, program.previewRgb, 'preview pixels');
+      converted.push({ preview: previewRgb });
+
+      const shownLines = await page.$$eval('#search-log li', (items) => items.map((item) => item.dataset.line));
+      const programLines = searchLines(program.progress);
+      assert.ok(programLines.length > 0);
+      assert.deepEqual(shownLines, programLines);
+      assert.equal(await page.$eval('#dither-progress', (bar) => bar.value), HEIGHT);
+
+      // The colours named are those of the program's last search line, which
+      // the screen file's register bytes hold too.
+      const [, bck, brd, aux] = /^bck=(\d+), brd=(\d+), aux=(\d+);/.exec(programLines.at(-1)).map(Number);
+      assert.equal(screen.bytes[0], aux << 4);
+      assert.equal(screen.bytes[1], (bck << 4) | 8 | brd);
+      const named = await page.$$eval('#colours dd', (items) => items.map((item) => item.textContent));
+      assert.deepEqual(named, [bck, brd, aux].map((n) => `${n} ${COLOURS[n].name}`));
+      const frame = await page.$eval('#frame', (element) => getComputedStyle(element).backgroundColor);
+      assert.equal(frame, `rgb(${COLOURS[brd].rgb.join(', ')})`);
+    });
+  }
+
+  test('a screenshot after a conversion shows the page and the result', async () => {
+    assert.ok(converted.length > 0, 'a conversion came first');
+    const { page } = session;
+    await page.click('#scale-3');
+    await mkdir(SCREENSHOT_DIR, { recursive: true });
+    const shot = path.join(SCREENSHOT_DIR, 'after-conversion.png');
+    await page.screenshot({ path: shot, fullPage: true });
+
+    const { width, height, rgba } = decodePng(await readFile(shot));
+    const colours = new Set();
+    for (let i = 0; i < rgba.length; i += 4) colours.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
+    assert.ok(colours.size > 64, `the screenshot has only ${colours.size} colours`);
+
+    // The result is shown at 3x with crisp pixels: the middle of each 3 x 3
+    // block on screen is the preview pixel it stands for. The middle, since
+    // the canvas may sit a fraction of a pixel off the screen's grid.
+    const box = await page.$eval('#result-canvas', (canvas) => {
+      const r = canvas.getBoundingClientRect();
+      return { x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height };
+    });
+    assert.deepEqual([box.width, box.height], [3 * WIDTH, 3 * HEIGHT]);
+    const left = Math.round(box.x);
+    const top = Math.round(box.y);
+    assert.ok(left + box.width <= width && top + box.height <= height, 'the result is in the screenshot');
+    const preview = converted.at(-1).preview;
+    let mismatches = 0;
+    let first = null;
+    for (let y = 0; y < HEIGHT; ++y) {
+      for (let x = 0; x < WIDTH; ++x) {
+        const s = ((top + 3 * y + 1) * width + left + 3 * x + 1) * 4;
+        const p = (y * WIDTH + x) * 3;
+        if (rgba[s] !== preview[p] || rgba[s + 1] !== preview[p + 1] || rgba[s + 2] !== preview[p + 2]) {
+          ++mismatches;
+          first ??= { x, y, shown: [...rgba.subarray(s, s + 3)], preview: [...preview.subarray(p, p + 3)] };
+        }
+      }
+    }
+    assert.equal(mismatches, 0, `the shown result differs from the preview, first at ${JSON.stringify(first)}`);
+  });
+
+  test('a file the browser cannot decode leaves the result as it was', async () => {
+    const { page } = session;
+    const before = await pageState(page);
+    assert.match(before.status, /done$/);
+    const broken = path.join(scratch, 'broken.png');
+    await writeFile(broken, 'this is no picture at all');
+    await choosePicture(page, broken);
+    const message = await waitForMessage(page);
+    assert.match(message, /broken\.png.*cannot decode/);
+    assert.deepEqual(await pageState(page), before);
+  });
+
+  test('the page asked for its own files only', () => {
+    const own = session.requests.filter((url) => url.startsWith(server.url));
+    const others = session.requests.filter((url) => !url.startsWith(server.url) && !/^(blob|data):/.test(url));
+    assert.deepEqual(others, []);
+    assert.ok(own.some((url) => url.endsWith('/tessera_web.wasm')));
+    assert.deepEqual(session.problems, []);
+  });
+});

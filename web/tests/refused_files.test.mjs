@@ -1,0 +1,106 @@
+// A file the page cannot use gives a clear message and changes nothing else:
+// neither the picture ready for converting nor anything offered for download.
+
+import assert from 'node:assert/strict';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchBrowser } from './support/browser.mjs';
+import { choosePicture, openPage, pageState, waitForMessage, waitForPreparedInput } from './support/page_driver.mjs';
+import { SITE_DIR } from './support/paths.mjs';
+import { HEIGHT, WIDTH, bandsPng, noiseRgb, p6File } from './support/pictures.mjs';
+import { serveSite } from './support/static_server.mjs';
+
+// A PNG that announces 10000 x 6000 pixels and holds none: refused by its
+// header alone, before the browser tries to decode it.
+function hugePngHeader() {
+  const png = bandsPng(8, 8, 'x', [[0, 0, 0, 255]]);
+  png.writeUInt32BE(10000, 16);
+  png.writeUInt32BE(6000, 20);
+  return png.subarray(0, 33);
+}
+
+// The start of a JPEG whose frame is 9000 x 9000.
+function hugeJpegHeader() {
+  const app0 = [0xff, 0xe0, 0x00, 0x10, ...Buffer.from('JFIF\0'), 1, 1, 0, 0, 1, 0, 1, 0, 0];
+  const sof0 = [0xff, 0xc0, 0x00, 0x11, 8, 0x23, 0x28, 0x23, 0x28, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1];
+  return Buffer.from([0xff, 0xd8, ...app0, ...sof0]);
+}
+
+const REFUSED = [
+  { name: 'words.png', bytes: () => Buffer.from('this is no picture at all\n'), message: /cannot decode it as a picture/ },
+  {
+    name: 'cut.png',
+    bytes: () => bandsPng(300, 300, 'x', [[10, 200, 30, 255], [200, 10, 30, 255]]).subarray(0, 60),
+    message: /cannot decode it as a picture/,
+  },
+  { name: 'huge.png', bytes: hugePngHeader, message: /10000 × 6000, 60\.0 megapixels.*up to 50\.0 megapixels/ },
+  { name: 'huge.jpg', bytes: hugeJpegHeader, message: /9000 × 9000, 81\.0 megapixels/ },
+  {
+    name: 'one-line.ppm',
+    bytes: () => p6File(noiseRgb(7), `P6 ${WIDTH} ${HEIGHT} 255\n`),
+    message: /P6 file, but its first line is "P6 224 283 255", not "P6" alone/,
+  },
+  { name: 'crlf.ppm', bytes: () => p6File(noiseRgb(7), `P6\r\n${WIDTH} ${HEIGHT}\r\n255\r\n`), message: /not "P6" alone/ },
+  { name: 'small.ppm', bytes: () => p6File(noiseRgb(7).subarray(0, 300), 'P6\n10 10\n255\n'), message: /it is 10 × 10/ },
+  {
+    name: 'short.ppm',
+    bytes: () => p6File(noiseRgb(7).subarray(0, 1000)),
+    message: /ends after 1000 of its 190176 sample bytes/,
+  },
+];
+
+describe('a file the page cannot use', () => {
+  let server;
+  let chromium;
+  let session;
+  let scratch;
+
+  before(async () => {
+    scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-web-refused-'));
+    server = await serveSite(SITE_DIR);
+    chromium = await launchBrowser();
+    session = await openPage(chromium.browser, server.url);
+    const good = path.join(scratch, 'good.png');
+    await writeFile(good, bandsPng(400, 300, 'x', [[250, 120, 0, 255], [0, 90, 200, 255]]));
+    await choosePicture(session.page, good);
+    await waitForPreparedInput(session.page, 'good-input.ppm');
+  });
+
+  after(async () => {
+    await chromium?.close();
+    await server?.close();
+    if (scratch) await rm(scratch, { recursive: true, force: true });
+  });
+
+  for (const refused of REFUSED) {
+    test(`${refused.name}: a message, and the page as it was`, async () => {
+      const { page } = session;
+      const before = await pageState(page);
+      assert.equal(before.convertDisabled, false, 'a picture is ready to convert');
+      // A message from an earlier file goes first, so that this one is seen.
+      await page.$eval('#picture-message', (message) => {
+        message.hidden = true;
+      });
+      const file = path.join(scratch, refused.name);
+      await writeFile(file, refused.bytes());
+      await choosePicture(page, file);
+      const message = await waitForMessage(page);
+      assert.ok(message.includes(`“${refused.name}” cannot be used`), message);
+      assert.match(message, refused.message);
+      assert.deepEqual(await pageState(page), before);
+    });
+  }
+
+  test('a good picture after a refused one clears the message', async () => {
+    const { page } = session;
+    const file = path.join(scratch, 'better.png');
+    await writeFile(file, bandsPng(300, 400, 'y', [[0, 0, 0, 255], [255, 255, 255, 255]]));
+    await choosePicture(page, file);
+    await waitForPreparedInput(page, 'better-input.ppm');
+    assert.equal(await page.$eval('#picture-message', (message) => message.hidden), true);
+    assert.deepEqual(session.problems, []);
+  });
+});

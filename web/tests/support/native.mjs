@@ -1,0 +1,40 @@
+// The native program run on a picture, for the page's files to be judged
+// against.
+
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { nativeProgram } from './paths.mjs';
+
+const run = promisify(execFile);
+const PREVIEW_HEADER = 'P6\n224 283\n255\n';
+
+// Resolves to { screenFile, previewRgb, progress } of the program's run on
+// the P6 file's bytes: the screen file, the preview's pixels after its
+// header, and what it printed on standard error.
+export async function convertNatively(p6Bytes) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'tessera-native-'));
+  try {
+    await writeFile(path.join(dir, 'in.ppm'), p6Bytes);
+    const { stderr } = await run(
+      nativeProgram(),
+      [path.join(dir, 'in'), path.join(dir, 'preview'), path.join(dir, 'screen.bin')],
+      { maxBuffer: 1 << 20 },
+    );
+    const screenFile = await readFile(path.join(dir, 'screen.bin'));
+    const preview = await readFile(path.join(dir, 'preview.ppm'));
+    if (preview.subarray(0, PREVIEW_HEADER.length).toString('latin1') !== PREVIEW_HEADER) {
+      throw new Error('the native preview has an unexpected header');
+    }
+    return { screenFile, previewRgb: preview.subarray(PREVIEW_HEADER.length), progress: stderr };
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+// The "bck=..." lines of the search, each with its line feed.
+export function searchLines(progress) {
+  return progress.split(/(?<=\n)/).filter((line) => line.startsWith('bck='));
+}
