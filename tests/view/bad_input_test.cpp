@@ -3,8 +3,10 @@
 // whole. Each gives one line on standard error naming the file and the fault,
 // status 1, and leaves no output behind; a device is never removed.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +56,7 @@ struct Case {
   bool names_output;  // the message names the output rather than the screen file
   bool needs_full_device = false;
   long long file_limit = 0;
+  bool drop_privileges = false;  // as root, run as another user, whom file modes bind
 };
 
 std::string good_screen() { return view_test::noise_screen_file(3, 6, 3, 10); }
@@ -95,6 +98,12 @@ std::vector<Case> cases() {
        "out.png", "not a screen file: byte 0 (auxiliary colour register) is 0xA1, its low nibble must be 0", false},
       {"inverted display bit", [](const TempDir& dir) { put(dir, "s.bin", screen_with_byte(1, 0x63)); }, "s.bin",
        "out.png", "not a screen file: byte 1 (screen and border register) is 0x63, its bit 3 must be set", false},
+      {"screen file without read permission",
+       [](const TempDir& dir) {
+         put(dir, "s.bin", good_screen());
+         fs::permissions(dir.path() / "s.bin", fs::perms::none);
+       },
+       "s.bin", "out.png", "cannot open: " + std::string(std::strerror(EACCES)), false, false, 0, true},
       {"output in a missing directory", good, "screen.bin", "missing/out.png", "cannot create: " + no_entry, true},
       {"output is a directory", [good](const TempDir& dir) {
          good(dir);
@@ -127,6 +136,47 @@ std::vector<std::string> inventory(const TempDir& dir) {
   return entries;
 }
 
+// The user and group nobody has on Debian; any number but 0 would do.
+constexpr uid_t UNPRIVILEGED_ID = 65534;
+
+// Runs tessera-view as the unprivileged user, keeping what it printed. Only
+// root can switch users, and only root needs to, since file modes bind
+// everyone else already.
+ProcessResult run_view_unprivileged(const std::vector<std::string>& args) {
+  int out_pipe[2];
+  int err_pipe[2];
+  ProcessResult result;
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
+  std::vector<char*> argv{const_cast<char*>(TESSERA_VIEW_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0) _exit(126);
+    execv(TESSERA_VIEW_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  // The messages are short: one pipe drained after the other cannot block.
+  for (const auto& [fd, text] : {std::pair{out_pipe[0], &result.standard_output}, {err_pipe[0], &result.standard_error}}) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
 std::string in(const TempDir& dir, const std::string& name) { return name[0] == '/' ? name : dir.file(name); }
 
 void check_failure(const Case& c) {
@@ -135,7 +185,10 @@ void check_failure(const Case& c) {
   const std::vector<std::string> before = inventory(dir);
   const std::string screen = in(dir, c.screen);
   const std::string output = in(dir, c.output);
-  const ProcessResult r = view_test::run_view({screen, output}, c.file_limit);
+  const bool as_other_user = c.drop_privileges && geteuid() == 0;
+  if (as_other_user) fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const ProcessResult r =
+      as_other_user ? run_view_unprivileged({screen, output}) : view_test::run_view({screen, output}, c.file_limit);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.standard_output, "");
@@ -158,17 +211,6 @@ TEST(BadInput, OneLineNamingTheFileAndTheFaultStatusOneAndNoOutput) {
     }
     check_failure(c);
   }
-}
-
-// Root reads any file whatever its mode, so this one needs another user.
-TEST(BadInput, ScreenFileWithoutReadPermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which may read a file of any mode";
-  check_failure({"screen file without read permission",
-                 [](const TempDir& dir) {
-                   put(dir, "s.bin", good_screen());
-                   fs::permissions(dir.path() / "s.bin", fs::perms::none);
-                 },
-                 "s.bin", "out.png", "cannot open: " + std::string(std::strerror(EACCES)), false});
 }
 
 // A limit the output just fits is no failure: the limit cases above fail for
