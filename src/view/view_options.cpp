@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::string_view PNG_ENDING = ".png";
 constexpr std::string_view PPM_ENDING = ".ppm";
-// More digits than any bound above can hold: longer numbers are out of range
-// without being converted.
+// A number with more significant digits than this lies above every bound, so
+// it is refused before it could overflow.
 constexpr std::size_t NUMBER_DIGITS_MAX = 4;
 
 ViewOptions usage_error(std::string why) {
