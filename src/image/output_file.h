@@ -13,6 +13,7 @@ struct OutputFile {
   const char* path = nullptr;
   bool regular = false;
   bool ok = false;
+  int error = 0;  // errno of the first failure to open, write or close, for a message
 };
 
 // Opens path for writing; ok is false when it cannot be opened.
