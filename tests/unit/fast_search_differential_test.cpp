@@ -789,14 +789,7 @@ LinearImage split_pairs_picture(std::uint32_t seed) {
 
 // Smooth ramps through the 8-bit linearisation of a run, the last five rows
 // black.
-LinearImage gradient_picture() {
-  return linear_from_bytes([](int x, int y, int ch) {
-    const int value = ch == 0   ? x * 255 / (PICTURE_WIDTH - 1)
-                      : ch == 1 ? y * 255 / (PICTURE_HEIGHT - 1)
-                                : (x + y) * 255 / (PICTURE_WIDTH + PICTURE_HEIGHT - 2);
-    return static_cast<std::uint8_t>(value);
-  });
-}
+LinearImage gradient_picture() { return linear_from_picture(*picture_gradient()); }
 
 class FastAssignCellColours : public testing::TestWithParam<const KernelSet*> {};
 
@@ -1048,7 +1041,7 @@ class FastSearchWholeRun : public testing::Test {
 };
 
 TEST_F(FastSearchWholeRun, Noise) {
-  const std::uint32_t seed = test_seed(601);
+  const std::uint32_t seed = test_seed(REFERENCE_NOISE_SEED);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   expect_same_search(linear_from_picture(*picture_random(seed)));
 }
