@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,14 +27,6 @@ std::string samples(std::size_t count) {
 const std::string& full_body() {
   static const std::string body = samples(PICTURE_SAMPLE_BYTES);
   return body;
-}
-
-std::vector<std::string> entries_of(const std::filesystem::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct HostileCase {
@@ -111,7 +102,7 @@ void expect_refused_without_trace(const TempDir& dir, const std::vector<std::str
   EXPECT_EQ(r.standard_output, "");
   EXPECT_FALSE(file_exists(dir.file("preview.ppm")));
   EXPECT_FALSE(file_exists(dir.file("screen.bin")));
-  EXPECT_EQ(entries_of(dir.path()), inputs_before);
+  EXPECT_EQ(directory_entries(dir.path()), inputs_before);
   EXPECT_GT(r.max_rss_kib, 0);
   EXPECT_GT(baseline, 0);
   EXPECT_LT(r.max_rss_kib, baseline + RSS_MARGIN_KIB);

@@ -67,7 +67,7 @@ TEST(InputRejection, RefusedPicturesEndTheRunSilentlyWithoutOutput) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.standard_error, "");
     EXPECT_EQ(r.standard_output, "");
-    EXPECT_EQ(e2e::directory_entries(dir.path().string()), names);
+    EXPECT_EQ(directory_entries(dir.path()), names);
     for (const auto& [name, contents] : c.files) EXPECT_EQ(read_file(dir.file(name)), contents) << name;
   }
 }
