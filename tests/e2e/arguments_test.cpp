@@ -37,7 +37,7 @@ TEST(Arguments, AnyCountButThreeFailsSilentlyAndWritesNothing) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.standard_error, "");
     EXPECT_EQ(r.standard_output, "");
-    EXPECT_EQ(e2e::directory_entries(dir.path().string()), std::vector<std::string>{"in.ppm"});
+    EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"in.ppm"});
   }
 }
 

@@ -58,7 +58,7 @@ TEST_F(SampleConversion, SucceedsWithTheProgressLinesOnlyOnStandardError) {
 TEST_F(SampleConversion, ScreenFileCarriesTheWinningColoursInItsLayout) {
   ASSERT_EQ(result_.exit_status, 0);
   // The screen path is used as given; the preview gets ".ppm"; the input stays.
-  EXPECT_EQ(e2e::directory_entries(dir_->path().string()),
+  EXPECT_EQ(directory_entries(dir_->path()),
             (std::vector<std::string>{"in.ppm", "preview.ppm", "screen.bin"}));
   EXPECT_EQ(read_file(dir_->file("in.ppm")), input_);
   ASSERT_TRUE(e2e::is_well_formed_screen_file(screen_));

@@ -1,22 +1,29 @@
 // Output files that cannot be written whole: a full device, a file size
-// limit, a directory in the way. The screen file decides the exit status and
-// is never left half-written; the preview is passed over, but a half-written
-// regular preview file is removed. Devices are never removed.
+// limit, a directory in the way or missing, a pipe whose reader leaves. The
+// screen file decides the exit status and is never left half-written; the
+// preview is passed over, but a half-written regular preview file is removed.
+// Devices, directories and pipes are never removed.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "support/e2e_helpers.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-constexpr std::size_t SCREEN_FILE_BYTES = 9074;
-constexpr std::size_t PREVIEW_FILE_BYTES = 190191;  // "P6\n224 283\n255\n" and 224 x 283 x 3
 const char* const FULL_DEVICE = "/dev/full";
 
 // Both outputs fail: the screen file's stdio buffer first reaches the disk at
@@ -25,24 +32,148 @@ const char* const FULL_DEVICE = "/dev/full";
 constexpr long long LIMIT_BELOW_SCREEN_FILE = 8192;
 // Only the preview fails: the whole screen file fits, the preview does not.
 constexpr long long LIMIT_BETWEEN_FILES = 100000;
-static_assert(LIMIT_BELOW_SCREEN_FILE < static_cast<long long>(SCREEN_FILE_BYTES));
-static_assert(LIMIT_BETWEEN_FILES > static_cast<long long>(SCREEN_FILE_BYTES));
-static_assert(LIMIT_BETWEEN_FILES < static_cast<long long>(PREVIEW_FILE_BYTES));
+static_assert(LIMIT_BELOW_SCREEN_FILE < static_cast<long long>(e2e::SCREEN_FILE_SIZE));
+static_assert(LIMIT_BETWEEN_FILES > static_cast<long long>(e2e::SCREEN_FILE_SIZE));
+static_assert(LIMIT_BETWEEN_FILES < static_cast<long long>(e2e::PREVIEW_FILE_SIZE));
 
-bool is_character_device(const char* path) {
+bool is_character_device(const std::string& path) {
   struct stat info {};
-  return lstat(path, &info) == 0 && S_ISCHR(info.st_mode);
+  return stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
+
+bool is_fifo(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// What stands at an output's path before the run, and so what must be there
+// after it.
+enum class At {
+  FILE_WRITTEN,        // nothing; afterwards the whole file
+  FILE_REMOVED,        // nothing; the file cannot be written whole, and nothing is left
+  MISSING_DIRECTORY,   // a path inside a directory that does not exist
+  DIRECTORY,           // an empty directory, which stays
+  FULL_DEVICE,         // a symbolic link to the full device, which stays
+  PIPE_READ_WHOLE,     // a FIFO whose reader takes everything; the FIFO stays
+  PIPE_READER_LEAVES,  // a FIFO whose reader leaves at the first bytes; the FIFO stays
+};
+
+struct OutputCase {
+  const char* id;
+  At preview, screen;
+  long long limit = 0;          // RLIMIT_FSIZE of the run, 0 for none
+  bool ignore_sigpipe = false;  // as a shell's `trap '' PIPE` would leave the program
+  int exit_status = 0;          // -1 when a signal ends the run
+  int signal = 0;
+};
+
+// Test names and messages show a case by its name.
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.id; }
+
+const OutputCase CASES[] = {
+    {"ScreenFileOnAFullDevice", At::FILE_WRITTEN, At::FULL_DEVICE, 0, false, 1},
+    {"FileLimitBelowTheScreenFile", At::FILE_REMOVED, At::FILE_REMOVED, LIMIT_BELOW_SCREEN_FILE, false, 1},
+    {"FileLimitBetweenTheFiles", At::FILE_REMOVED, At::FILE_WRITTEN, LIMIT_BETWEEN_FILES, false, 0},
+    {"PreviewOnAFullDevice", At::FULL_DEVICE, At::FILE_WRITTEN, 0, false, 0},
+    {"ScreenPathIsADirectory", At::FILE_WRITTEN, At::DIRECTORY, 0, false, 1},
+    {"PreviewNameIsADirectory", At::DIRECTORY, At::FILE_WRITTEN, 0, false, 0},
+    {"PreviewInAMissingDirectory", At::MISSING_DIRECTORY, At::FILE_WRITTEN, 0, false, 0},
+    {"ScreenFileInAMissingDirectory", At::FILE_WRITTEN, At::MISSING_DIRECTORY, 0, false, 1},
+    {"ScreenFileOnAPipeReadWhole", At::FILE_WRITTEN, At::PIPE_READ_WHOLE, 0, false, 0},
+    // The default action of SIGPIPE ends the program at the failing write,
+    // as it ends any program whose reader has gone; a shell reports 141.
+    {"ScreenFileOnAPipeWhoseReaderLeaves", At::FILE_WRITTEN, At::PIPE_READER_LEAVES, 0, false, -1, SIGPIPE},
+    {"ScreenFileOnAPipeWhoseReaderLeavesWithSigpipeIgnored", At::FILE_WRITTEN, At::PIPE_READER_LEAVES, 0, true, 1},
+};
+
+// The read end of a FIFO, opened before the program opens it for writing,
+// with the pipe's capacity at its least, so that a reader that leaves at the
+// first bytes leaves before the screen file (9,074 bytes) can have gone in.
+class PipeReader {
+ public:
+  PipeReader(const std::string& path, bool read_whole) {
+    // Close-on-exec: a read end that the program inherited would keep the
+    // pipe open for it after the reader has left.
+    if (mkfifo(path.c_str(), 0600) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0) return;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return;
+    capacity_ = fcntl(fd_, F_SETPIPE_SZ, 4096);
+    thread_ = std::thread([this, read_whole] { take(read_whole); });
+  }
+  ~PipeReader() { finish(); }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  // The pipe holds less than a screen file, or nothing can be said.
+  bool small() const { return fd_ >= 0 && capacity_ > 0 && capacity_ < static_cast<long>(e2e::SCREEN_FILE_SIZE); }
+
+  // Ends the reader (should the program never have opened the FIFO) and gives
+  // what it read.
+  const std::string& finish() {
+    if (thread_.joinable()) {
+      const char stop = 0;
+      if (::write(stop_[1], &stop, 1) != 1) {
+      }
+      thread_.join();
+    }
+    for (int* fd : {&fd_, &stop_[0], &stop_[1]})
+      if (*fd >= 0) ::close(*fd), *fd = -1;
+    return bytes_;
+  }
+
+ private:
+  // Until the writer closes (read gives 0), or at its first bytes when the
+  // reader leaves; the stop pipe wakes it in any case.
+  void take(bool read_whole) {
+    for (;;) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) return;
+      if (fds[1].revents != 0) return;
+      if (!read_whole) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      char buffer[4096];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n == 0) return;
+      if (n > 0) bytes_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  int fd_ = -1;
+  int stop_[2] = {-1, -1};
+  long capacity_ = -1;
+  std::string bytes_;
+  std::thread thread_;
+};
+
+// Sets the disposition of SIGPIPE that the program inherits, for one run.
+class SigpipeDisposition {
+ public:
+  explicit SigpipeDisposition(bool ignore) {
+    struct sigaction action {};
+    action.sa_handler = ignore ? SIG_IGN : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, &saved_);
+  }
+  ~SigpipeDisposition() { sigaction(SIGPIPE, &saved_, nullptr); }
+  SigpipeDisposition(const SigpipeDisposition&) = delete;
+  SigpipeDisposition& operator=(const SigpipeDisposition&) = delete;
+
+ private:
+  struct sigaction saved_ {};
+};
 
 // A picture converted once, unhindered; every failing run is judged against
 // its two files.
-class FailingOutputs : public ::testing::Test {
+class FailingOutputs : public ::testing::TestWithParam<OutputCase> {
  protected:
   static void SetUpTestSuite() {
-    input_dir_ = new TempDir;
-    std::string picture = "P6\n224 283\n255\n";
-    for (int y = 0; y < 283; ++y)
-      for (int x = 0; x < 224; ++x) {
+    input_dir_ = std::make_unique<TempDir>();
+    std::string picture = e2e::p6_header(e2e::PICTURE_WIDTH, e2e::PICTURE_HEIGHT);
+    for (int y = 0; y < e2e::PICTURE_HEIGHT; ++y)
+      for (int x = 0; x < e2e::PICTURE_WIDTH; ++x) {
         picture += static_cast<char>(x + y);
         picture += static_cast<char>(x * 3 ^ y);
         picture += static_cast<char>(255 - y);
@@ -52,98 +183,103 @@ class FailingOutputs : public ::testing::Test {
     TempDir out;
     const ProcessResult r = run_process(TESSERA_BINARY, {input_base(), out.file("preview"), out.file("screen.bin")});
     reference_status_ = r.exit_status;
-    reference_screen_ = new std::string(read_file(out.file("screen.bin")));
-    reference_preview_ = new std::string(read_file(out.file("preview.ppm")));
+    reference_screen_ = read_file(out.file("screen.bin"));
+    reference_preview_ = read_file(out.file("preview.ppm"));
   }
-  static void TearDownTestSuite() {
-    delete reference_preview_;
-    delete reference_screen_;
-    delete input_dir_;
-  }
-
-  void SetUp() override {
-    ASSERT_EQ(reference_status_, 0);
-    ASSERT_EQ(reference_screen_->size(), SCREEN_FILE_BYTES);
-    ASSERT_EQ(reference_preview_->size(), PREVIEW_FILE_BYTES);
-  }
+  static void TearDownTestSuite() { input_dir_.reset(); }
 
   static std::string input_base() { return input_dir_->file("in"); }
 
-  // Runs the program as a user would; the screen file's name is given whole.
-  ProcessResult convert(const std::string& preview_base, const std::string& screen_path, long long limit = 0) const {
-    ProcessResult r = run_process(TESSERA_BINARY, {input_base(), preview_base, screen_path}, "", limit);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.standard_output, "");
-    // Only the progress lines, to the last one: no message of the program's own.
-    const std::string last_line = "Line 282 ...\n";
-    EXPECT_EQ(r.standard_error.rfind("Starting ...\n", 0), 0u);
-    EXPECT_TRUE(r.standard_error.size() >= last_line.size() &&
-                r.standard_error.compare(r.standard_error.size() - last_line.size(), last_line.size(), last_line) == 0);
-    return r;
-  }
-
-  static TempDir* input_dir_;
+  static std::unique_ptr<TempDir> input_dir_;
   static int reference_status_;
-  static std::string* reference_screen_;
-  static std::string* reference_preview_;
-  TempDir dir_;
+  static std::string reference_screen_;
+  static std::string reference_preview_;
 };
 
-TempDir* FailingOutputs::input_dir_ = nullptr;
+std::unique_ptr<TempDir> FailingOutputs::input_dir_;
 int FailingOutputs::reference_status_ = -1;
-std::string* FailingOutputs::reference_screen_ = nullptr;
-std::string* FailingOutputs::reference_preview_ = nullptr;
+std::string FailingOutputs::reference_screen_;
+std::string FailingOutputs::reference_preview_;
 
-TEST_F(FailingOutputs, ScreenFileOnAFullDeviceFailsAndLeavesTheDevice) {
-  if (!is_character_device(FULL_DEVICE)) GTEST_SKIP() << FULL_DEVICE << " is not a character device here";
-  const ProcessResult r = convert(dir_.file("preview"), FULL_DEVICE);
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(is_character_device(FULL_DEVICE));
-  EXPECT_EQ(read_file(dir_.file("preview.ppm")), *reference_preview_);
+// Makes what the case puts at an output's path; gives the path to name on
+// the command line (the preview's without ".ppm").
+std::string prepare(const TempDir& dir, At at, const std::string& name, const std::string& suffix,
+                    std::unique_ptr<PipeReader>& reader) {
+  const std::string path = dir.file(name + suffix);
+  switch (at) {
+    case At::MISSING_DIRECTORY: return dir.file("missing/" + name);
+    case At::DIRECTORY: std::filesystem::create_directory(path); break;
+    case At::FULL_DEVICE: std::filesystem::create_symlink(FULL_DEVICE, path); break;
+    case At::PIPE_READ_WHOLE:
+    case At::PIPE_READER_LEAVES: reader = std::make_unique<PipeReader>(path, at == At::PIPE_READ_WHOLE); break;
+    case At::FILE_WRITTEN:
+    case At::FILE_REMOVED: break;
+  }
+  return dir.file(name);
 }
 
-TEST_F(FailingOutputs, FileLimitBelowTheScreenFileFailsAndLeavesNoPartialFile) {
-  const ProcessResult r = convert(dir_.file("preview"), dir_.file("screen.bin"), LIMIT_BELOW_SCREEN_FILE);
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_FALSE(file_exists(dir_.file("screen.bin")));
-  EXPECT_FALSE(file_exists(dir_.file("preview.ppm")));
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+// What the run must have left at an output's path.
+void expect_left(At at, const std::string& path, const std::string& reference, const std::string& piped) {
+  switch (at) {
+    case At::FILE_WRITTEN: EXPECT_TRUE(read_file(path) == reference) << path << " is not the whole file"; break;
+    case At::FILE_REMOVED: EXPECT_FALSE(file_exists(path)) << path; break;
+    case At::MISSING_DIRECTORY: break;  // the listing shows that nothing was made
+    case At::DIRECTORY:
+      EXPECT_TRUE(std::filesystem::is_directory(path));
+      EXPECT_TRUE(std::filesystem::is_empty(path));
+      break;
+    case At::FULL_DEVICE:
+      EXPECT_TRUE(std::filesystem::is_symlink(path));
+      EXPECT_EQ(std::filesystem::read_symlink(path), FULL_DEVICE);
+      EXPECT_TRUE(is_character_device(FULL_DEVICE));
+      break;
+    case At::PIPE_READ_WHOLE:
+      EXPECT_TRUE(is_fifo(path));
+      EXPECT_TRUE(piped == reference) << "the reader got " << piped.size() << " bytes, not the whole file";
+      break;
+    case At::PIPE_READER_LEAVES: EXPECT_TRUE(is_fifo(path)); break;
+  }
 }
 
-TEST_F(FailingOutputs, PreviewOutOfRoomIsRemovedAndTheScreenFileIsWrittenWhole) {
-  const ProcessResult r = convert(dir_.file("preview"), dir_.file("screen.bin"), LIMIT_BETWEEN_FILES);
-  EXPECT_EQ(r.exit_status, 0);
-  EXPECT_FALSE(file_exists(dir_.file("preview.ppm")));
-  EXPECT_EQ(read_file(dir_.file("screen.bin")), *reference_screen_);
+bool stands_after(At at) { return at != At::FILE_REMOVED && at != At::MISSING_DIRECTORY; }
+
+TEST_P(FailingOutputs, ScreenFileDecidesTheStatusAndNothingHalfWrittenStays) {
+  const OutputCase& c = GetParam();
+  ASSERT_EQ(reference_status_, 0);
+  ASSERT_EQ(reference_screen_.size(), e2e::SCREEN_FILE_SIZE);
+  ASSERT_EQ(reference_preview_.size(), e2e::PREVIEW_FILE_SIZE);
+  if ((c.preview == At::FULL_DEVICE || c.screen == At::FULL_DEVICE) && !is_character_device(FULL_DEVICE))
+    GTEST_SKIP() << FULL_DEVICE << " is not a character device here";
+
+  TempDir dir;
+  std::unique_ptr<PipeReader> reader;
+  const std::string preview_base = prepare(dir, c.preview, "preview", ".ppm", reader);
+  const std::string screen_path = prepare(dir, c.screen, "screen.bin", "", reader);
+  if (c.screen == At::PIPE_READER_LEAVES) {
+    ASSERT_TRUE(reader->small()) << "the pipe cannot be made smaller than the screen file here";
+  }
+  ProcessResult r;
+  {
+    SigpipeDisposition sigpipe(c.ignore_sigpipe);
+    r = run_process(TESSERA_BINARY, {input_base(), preview_base, screen_path}, "", c.limit);
+  }
+  const std::string piped = reader ? reader->finish() : std::string();
+
+  EXPECT_EQ(r.exit_status, c.exit_status);
+  EXPECT_EQ(r.signal, c.signal);
+  EXPECT_EQ(r.standard_output, "");
+  // Only the progress lines, to the last one: no message of the program's own.
+  EXPECT_TRUE(e2e::is_complete_progress(r.standard_error));
+
+  std::vector<std::string> entries;
+  if (stands_after(c.preview)) entries.push_back("preview.ppm");
+  if (stands_after(c.screen)) entries.push_back("screen.bin");
+  EXPECT_EQ(directory_entries(dir.path()), entries);
+  expect_left(c.preview, preview_base + ".ppm", reference_preview_, piped);
+  expect_left(c.screen, screen_path, reference_screen_, piped);
 }
 
-TEST_F(FailingOutputs, PreviewOnAFullDeviceIsPassedOverAndTheDeviceStays) {
-  if (!is_character_device(FULL_DEVICE)) GTEST_SKIP() << FULL_DEVICE << " is not a character device here";
-  std::filesystem::create_symlink(FULL_DEVICE, dir_.path() / "preview.ppm");
-  const ProcessResult r = convert(dir_.file("preview"), dir_.file("screen.bin"));
-  EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(read_file(dir_.file("screen.bin")), *reference_screen_);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "preview.ppm"));
-  EXPECT_EQ(std::filesystem::read_symlink(dir_.path() / "preview.ppm"), FULL_DEVICE);
-  EXPECT_TRUE(is_character_device(FULL_DEVICE));
-}
-
-TEST_F(FailingOutputs, ScreenPathThatIsADirectoryFailsAndTheDirectoryStays) {
-  std::filesystem::create_directory(dir_.path() / "screen.bin");
-  const ProcessResult r = convert(dir_.file("preview"), dir_.file("screen.bin"));
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "screen.bin"));
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "screen.bin"));
-  EXPECT_EQ(read_file(dir_.file("preview.ppm")), *reference_preview_);
-}
-
-TEST_F(FailingOutputs, PreviewNameThatIsADirectoryIsPassedOver) {
-  std::filesystem::create_directory(dir_.path() / "preview.ppm");
-  const ProcessResult r = convert(dir_.file("preview"), dir_.file("screen.bin"));
-  EXPECT_EQ(r.exit_status, 0);
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "preview.ppm"));
-  EXPECT_TRUE(std::filesystem::is_empty(dir_.path() / "preview.ppm"));
-  EXPECT_EQ(read_file(dir_.file("screen.bin")), *reference_screen_);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, FailingOutputs, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.id; });
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "support/e2e_helpers.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -153,15 +152,6 @@ Rgb decode_screen_pixel(const std::string& screen_file, int x, int y) {
                << int(decoded[2]);
     }
   return ::testing::AssertionSuccess();
-}
-
-std::vector<std::string> directory_entries(const std::string& directory) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace e2e

@@ -58,7 +58,4 @@ Rgb decode_screen_pixel(const std::string& screen_file, int x, int y);
 // byte 0, bit 3 of byte 1, colour bytes 0..15.
 ::testing::AssertionResult is_well_formed_screen_file(const std::string& screen_file);
 
-// Names of the entries of a directory, sorted.
-std::vector<std::string> directory_entries(const std::string& directory);
-
 }  // namespace e2e

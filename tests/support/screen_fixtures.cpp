@@ -55,6 +55,22 @@ ImagePtr picture_random(std::uint32_t seed) {
   return picture_from([&random](int, int, int) { return static_cast<std::uint8_t>(random.next() & 0xFF); });
 }
 
+ImagePtr picture_gradient() {
+  return picture_from([](int x, int y, int ch) {
+    const int value = ch == 0   ? x * 255 / (PICTURE_WIDTH - 1)
+                      : ch == 1 ? y * 255 / (PICTURE_HEIGHT - 1)
+                                : (x + y) * 255 / (PICTURE_WIDTH + PICTURE_HEIGHT - 2);
+    return static_cast<std::uint8_t>(value);
+  });
+}
+
+std::string p6_file(const Image& picture) {
+  std::string file = "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    file.append(reinterpret_cast<const char*>(picture.rows[y]), static_cast<std::size_t>(picture.width) * CHANNELS);
+  return file;
+}
+
 LinearImage linear_from_picture(const Image& picture) {
   ensure_palette();
   LinearImage linear = linear_image_new();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "colour/linear_image.h"
 #include "colour/palette.h"
@@ -52,6 +53,14 @@ LinearImage linear_copy(const LinearImage& source);
 // of it (rows 283-287 black).
 ImagePtr picture_from(const ByteFunction& value);
 ImagePtr picture_random(std::uint32_t seed);
+// Smooth ramps: red across, green down, blue along the diagonal.
+ImagePtr picture_gradient();
+// The whole P6 file of an RGB picture, in the header the program writes.
+std::string p6_file(const Image& picture);
+
+// The seeded noise that the reference conversions pin and that the whole-run
+// comparison of the fast search with the plain one draws.
+constexpr std::uint32_t REFERENCE_NOISE_SEED = 601;
 LinearImage linear_from_picture(const Image& picture);
 LinearImage linear_from_bytes(const ByteFunction& value);
 

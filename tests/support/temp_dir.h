@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -22,3 +23,5 @@ class TempDir {
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+// Names of the entries of a directory, sorted; none when it cannot be read.
+std::vector<std::string> directory_entries(const std::filesystem::path& directory);

@@ -174,6 +174,101 @@ TEST(DitherCellRow, EdgeSharesLandInTheGuardEntries) {
     }
 }
 
+// Impulse responses: one pixel (or one double-wide pixel) of the cell misses
+// its colour by a known error and every other pixel is met exactly, so each
+// entry of both rows holds a hand-computed sum of weight x error, and every
+// other entry stays 0. Under bck black and character colour white (brd and
+// aux black too, so they never win) the impulse turns black and its error is
+// its own value. The pixel (or pair) after it in travel order receives its
+// 7/16 share and is made to come out as exact white, so it spreads nothing;
+// an impulse that is last in its cell hands that share to the next cell's
+// entry instead.
+//
+// Hires, error E = (20000, 10000, 5000):
+//   7E = (140000, 70000, 35000), read back as ((7E + 8) >> 4) = (8750, 4375,
+//   2188) (35008 / 16 is exactly 2188), so the next pixel holds 65535 minus
+//   that: (56785, 61160, 63347).
+//   3E = (60000, 30000, 15000), 5E = (100000, 50000, 25000).
+// Multicolour, e1 = E in the pair's first pixel, and (3000, 6000, 9000) in
+// its second, which is corrected by (8750, 4375, 2188) to e2 = (11750, 10375,
+// 11188):
+//   7 e2 = (82250, 72625, 78316), read back as (5141, 4539, 4895), so the next
+//   pair holds (60394, 60996, 60640) and white;
+//   5 e2 + e1 = (58750 + 20000, 51875 + 10000, 55940 + 5000) = (78750, 61875, 60940);
+//   3 e2 + 5 e1 = (35250 + 100000, 31125 + 50000, 33564 + 25000) = (135250, 81125, 58564);
+//   3 e1 = (60000, 30000, 15000). The 7/16 share of e1 went into e2 and lands
+//   in no row.
+TEST(DitherCellRow, ImpulseSpreadsItsErrorWithTheFloydSteinbergWeights) {
+  const LinearTriple E = {20000, 10000, 5000};
+  const LinearTriple HIRES_NEXT_WHITE = {56785, 61160, 63347};
+  const LinearTriple SECOND_OF_PAIR = {3000, 6000, 9000};
+  const LinearTriple PAIR_NEXT_WHITE = {60394, 60996, 60640};
+  const LinearTriple WHITE = grey(65535);
+  struct Share {
+    bool current_row;  // else the next row
+    int column;        // of the pixel the entry belongs to
+    LinearTriple sum;
+  };
+  struct Case {
+    bool multicolour;
+    int dir;
+    int step;  // of the impulse in travel order: pixel 0-7 or pair 0-3
+  };
+  const Case cases[] = {
+      {false, +1, 0}, {false, +1, 3}, {false, +1, 7}, {false, -1, 0}, {false, -1, 5}, {false, -1, 7},
+      {true, +1, 0},  {true, +1, 1},  {true, +1, 3},  {true, -1, 0},  {true, -1, 2},  {true, -1, 3},
+  };
+  const int x = 80, y = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.multicolour ? "multicolour" : "hires") << ", dir " << c.dir
+                                    << ", impulse at step " << c.step);
+    std::vector<Pixel> pixels;
+    std::vector<Share> shares;
+    std::uint8_t bitmap = 0;
+    const int last_step = c.multicolour ? 3 : 7;
+    if (!c.multicolour) {
+      const int k = c.dir > 0 ? c.step : 7 - c.step;
+      const int p = x + k;
+      pixels.push_back({p, y, E});
+      if (c.step < last_step) {
+        pixels.push_back({p + c.dir, y, HIRES_NEXT_WHITE});
+        bitmap = static_cast<std::uint8_t>(1 << (7 - (k + c.dir)));
+      }
+      shares = {{true, p + c.dir, {140000, 70000, 35000}},
+                {false, p - c.dir, {60000, 30000, 15000}},
+                {false, p, {100000, 50000, 25000}},
+                {false, p + c.dir, E}};
+    } else {
+      const int q = c.dir > 0 ? c.step : 3 - c.step;
+      const int p1 = c.dir > 0 ? x + 2 * q : x + 2 * q + 1;
+      const int p2 = p1 + c.dir;
+      pixels.push_back({p1, y, E});
+      pixels.push_back({p2, y, SECOND_OF_PAIR});
+      if (c.step < last_step) {
+        pixels.push_back({p2 + c.dir, y, PAIR_NEXT_WHITE});
+        pixels.push_back({p2 + 2 * c.dir, y, WHITE});
+        bitmap = static_cast<std::uint8_t>(0b10 << (6 - 2 * (q + c.dir)));
+      }
+      shares = {{true, p2 + c.dir, {82250, 72625, 78316}},
+                {false, p2 + c.dir, {11750, 10375, 11188}},
+                {false, p2, {78750, 61875, 60940}},
+                {false, p1, {135250, 81125, 58564}},
+                {false, p1 - c.dir, {60000, 30000, 15000}}};
+    }
+    Dither d(picture_with(pixels), c.multicolour ? WHITE_MULTICOLOUR : WHITE_HIRES, 0, 0, 0);
+    d.cell(x, y, c.dir);
+
+    EXPECT_EQ(d.bitmap(x, y), bitmap);
+    ErrorRow cur = error_row_filled(0);
+    ErrorRow next = error_row_filled(0);
+    for (const Share& s : shares) (s.current_row ? cur : next)[s.column + 1] = s.sum;
+    for (int i = 0; i < ERROR_ROW_ENTRIES; ++i) {
+      EXPECT_EQ(d.cur[i], cur[i]) << "current row entry " << i;
+      EXPECT_EQ(d.next[i], next[i]) << "next row entry " << i;
+    }
+  }
+}
+
 // Right to left, a multicolour cell starts with the pair (6, 7) and reads
 // column x + 7 first. White in column x + 7 alone: taken first, white costs
 // that pixel nothing and leaves column x + 6 at 0 (score 1000 x 65535^2),

@@ -268,14 +268,22 @@ CellCase random_cell_case(SeededRandom& random, const MixedPicture& mixed) {
   };
   k.bck = pick(COLOUR_COUNT);
   int character = pick(8);
-  k.brd = pick(COLOUR_COUNT);
+  k.brd = pick(BORDER_COLOUR_COUNT);  // the program never tries another border colour
   k.aux = pick(COLOUR_COUNT);
   switch (random.between(0, 9)) {
-    case 0: k.brd = k.aux; break;
+    // brd equal to aux or bck: brd takes theirs where it lies in brd's range,
+    // else gives them its own.
+    case 0:
+      if (k.aux < BORDER_COLOUR_COUNT) k.brd = k.aux;
+      else k.aux = k.brd;
+      break;
     case 1: k.aux = k.bck; break;
     case 2: k.brd = character; break;
     case 3: k.bck = character; break;
-    case 4: k.brd = k.bck; break;
+    case 4:
+      if (k.bck < BORDER_COLOUR_COUNT) k.brd = k.bck;
+      else k.bck = k.brd;
+      break;
     case 5: k.bck = k.brd = k.aux = character; break;
     default: break;
   }
@@ -574,9 +582,10 @@ TEST(FastKernelSets, ScalarAndAvx2AgreeOnThresholdedTrials) {
             : style == 1 ? (random.between(0, 1) ? LINEAR_MAX : 0)
                          : palette_linear[random.between(0, COLOUR_COUNT - 1)][random.between(0, CHANNELS - 1)];
     const CarryState carry = carry_state_of(random_carry(random));
-    const int bck = random.between(0, COLOUR_COUNT - 1);
+    // brd as the program tries it, 0-7; bck and aux often equal to it.
+    const int brd = random.between(0, BORDER_COLOUR_COUNT - 1);
+    const int bck = random.between(0, 1) ? random.between(0, COLOUR_COUNT - 1) : brd;
     const int colour_byte = random.between(0, COLOUR_BYTE_COUNT - 1);
-    const int brd = random.between(0, 1) ? random.between(0, COLOUR_COUNT - 1) : bck;
     const int aux = random.between(0, 1) ? random.between(0, COLOUR_COUNT - 1) : brd;
     CarryState unbounded_out;
     const double e =
@@ -789,22 +798,33 @@ LinearImage split_pairs_picture(std::uint32_t seed) {
 
 // Smooth ramps through the 8-bit linearisation of a run, the last five rows
 // black.
-LinearImage gradient_picture() {
-  return linear_from_bytes([](int x, int y, int ch) {
-    const int value = ch == 0   ? x * 255 / (PICTURE_WIDTH - 1)
-                      : ch == 1 ? y * 255 / (PICTURE_HEIGHT - 1)
-                                : (x + y) * 255 / (PICTURE_WIDTH + PICTURE_HEIGHT - 2);
-    return static_cast<std::uint8_t>(value);
-  });
-}
+LinearImage gradient_picture() { return linear_from_picture(*picture_gradient()); }
 
 class FastAssignCellColours : public testing::TestWithParam<const KernelSet*> {};
 
-TEST_P(FastAssignCellColours, MatchesOnNoise) {
-  const std::uint32_t seed = test_seed(501);
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  SeededRandom random(seed);
-  expect_fast_assign_matches(*GetParam(), linear_random(seed), combinations_with_random(random, 20), random);
+// Pictures of different make, each with its own seed, under the edge
+// combinations and some drawn at random.
+TEST_P(FastAssignCellColours, MatchesOnEachPicture) {
+  struct Case {
+    const char* name;
+    std::uint32_t seed;
+    std::function<LinearImage(std::uint32_t seed)> picture;
+    int random_combinations;
+  };
+  const Case cases[] = {
+      {"noise", 501, [](std::uint32_t seed) { return linear_random(seed); }, 20},
+      {"each cell one palette colour", 503, palette_cells_picture, 7},
+      {"cells mixing palette colours", 504, [](std::uint32_t seed) { return palette_mix_picture(seed); }, 7},
+      {"gradients", 505, [](std::uint32_t) { return gradient_picture(); }, 7},
+      {"the mixed-cell picture", 506, [](std::uint32_t seed) { return mixed_picture(seed).picture; }, 2},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t seed = test_seed(c.seed);
+    SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+    SeededRandom random(seed);
+    expect_fast_assign_matches(*GetParam(), c.picture(seed), combinations_with_random(random, c.random_combinations),
+                               random);
+  }
 }
 
 TEST_P(FastAssignCellColours, MatchesOnFlatPictures) {
@@ -824,21 +844,6 @@ TEST_P(FastAssignCellColours, MatchesOnFlatPictures) {
     SCOPED_TRACE(flat.name);
     expect_fast_assign_matches(*GetParam(), flat.picture, flat_combinations(random), random);
   }
-}
-
-TEST_P(FastAssignCellColours, MatchesOnPaletteColouredCells) {
-  const std::uint32_t seed = test_seed(503);
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  SeededRandom random(seed);
-  expect_fast_assign_matches(*GetParam(), palette_cells_picture(seed), combinations_with_random(random, 7),
-                             random);
-}
-
-TEST_P(FastAssignCellColours, MatchesOnCellsMixingPaletteColours) {
-  const std::uint32_t seed = test_seed(504);
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  SeededRandom random(seed);
-  expect_fast_assign_matches(*GetParam(), palette_mix_picture(seed), combinations_with_random(random, 7), random);
 }
 
 // Cells mixing bck, brd and aux: where they do so in double-wide pixels, the
@@ -872,21 +877,6 @@ TEST_P(FastAssignCellColours, MatchesWhereBrdAndAuxTie) {
                               {SPLIT_BLUE, SPLIT_GREEN, SPLIT_RED},
                               {0, SPLIT_RED, SPLIT_GREEN},
                               {SPLIT_RED, SPLIT_BLUE, SPLIT_GREEN}},
-                             random);
-}
-
-TEST_P(FastAssignCellColours, MatchesOnGradients) {
-  const std::uint32_t seed = test_seed(505);
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  SeededRandom random(seed);
-  expect_fast_assign_matches(*GetParam(), gradient_picture(), combinations_with_random(random, 7), random);
-}
-
-TEST_P(FastAssignCellColours, MatchesOnTheMixedCellPicture) {
-  const std::uint32_t seed = test_seed(506);
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  SeededRandom random(seed);
-  expect_fast_assign_matches(*GetParam(), mixed_picture(seed).picture, combinations_with_random(random, 2),
                              random);
 }
 
@@ -989,15 +979,8 @@ TEST_P(FastComboTotalTies, AreSeenInTheBaseAndInTrials) {
 INSTANTIATE_TEST_SUITE_P(Kernels, FastComboTotalTies, testing::ValuesIn(available_kernel_sets()), kernel_name);
 
 // ---------------------------------------------------------------------------
-// Whole searches. The plain one takes about half a minute, so there are three,
+// Whole searches. The plain one takes about half a minute, so there are few,
 // each shared by every kernel set; the suite can be filtered out by name.
-
-struct SearchRun {
-  std::string progress;
-  GlobalColours winner{-1, -1, -1};
-  ScreenImagePtr screen;
-  ImagePtr preview;
-};
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -1020,57 +1003,61 @@ testing::AssertionResult same_progress(const std::string& expected, const std::s
   return testing::AssertionSuccess();
 }
 
-class FastSearchWholeRun : public testing::Test {
- protected:
-  void expect_same_search(const LinearImage& picture) {
-    ScreenFixture plain(linear_copy(picture), 0xA5, 0x5A);
-    testing::internal::CaptureStderr();
-    const GlobalColours plain_winner = search_global_colours(*plain.screen, *plain.preview, plain.picture);
-    const std::string plain_progress = testing::internal::GetCapturedStderr();
-    // The plain search always opens with the first combination.
-    ASSERT_EQ(plain_progress.rfind("bck=0, brd=0, aux=0; error=", 0), 0u) << plain_progress;
-
-    for (const KernelSet* kernels : available_kernel_sets()) {
-      SCOPED_TRACE(testing::Message() << "kernels " << kernels->name);
-      ScreenFixture fast(linear_copy(picture), 0x3C, 0xC3);
-      std::unique_ptr<FastSearch> search = prepared_search(*kernels, picture);
-      ASSERT_NE(search, nullptr);
-      testing::internal::CaptureStderr();
-      const GlobalColours fast_winner = fast_search_global_colours(*search, *fast.screen, *fast.preview);
-      const std::string fast_progress = testing::internal::GetCapturedStderr();
-      EXPECT_TRUE(same_progress(plain_progress, fast_progress));
-      EXPECT_EQ(describe_combination({fast_winner.bck, fast_winner.brd, fast_winner.aux}),
-                describe_combination({plain_winner.bck, plain_winner.brd, plain_winner.aux}));
-      EXPECT_TRUE(same_screen(*plain.screen, *fast.screen));
-      EXPECT_TRUE(same_preview(*plain.preview, *fast.preview));
-    }
-  }
+// The pictures of the whole runs, each its own test, since each takes the
+// plain search's half minute.
+struct WholeRunPicture {
+  const char* id;
+  std::uint32_t seed;  // handed to make; test_seed may replace it
+  std::function<LinearImage(std::uint32_t seed)> make;
 };
 
-TEST_F(FastSearchWholeRun, Noise) {
-  const std::uint32_t seed = test_seed(601);
+void PrintTo(const WholeRunPicture& picture, std::ostream* out) { *out << picture.id; }
+
+const WholeRunPicture WHOLE_RUN_PICTURES[] = {
+    // Noise and gradient: also the pictures whose whole conversions the
+    // end-to-end reference tests pin.
+    {"Noise", REFERENCE_NOISE_SEED, [](std::uint32_t seed) { return linear_from_picture(*picture_random(seed)); }},
+    {"Gradient", 0, [](std::uint32_t) { return gradient_picture(); }},
+    // Cells mixing a few dark colours: several combinations that are not mere
+    // repeats of one another's colours reach the best total of their time,
+    // and the first of them must keep it.
+    {"PaletteColoursInCells", 603, [](std::uint32_t seed) { return palette_mix_picture(seed, {0, 2, 6, 8}, 1, 3); }},
+    // Double-wide pixels split between red and green, on which the two score
+    // alike, among plain ones of red, green and blue: combinations that
+    // differ only in the order of brd and aux then draw differently.
+    {"BorderAndAuxiliaryColoursThatTie", 604, split_pairs_picture},
+};
+
+class FastSearchWholeRun : public testing::TestWithParam<WholeRunPicture> {};
+
+TEST_P(FastSearchWholeRun, MatchesThePlainSearch) {
+  const std::uint32_t seed = test_seed(GetParam().seed);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
-  expect_same_search(linear_from_picture(*picture_random(seed)));
+  const LinearImage picture = GetParam().make(seed);
+  ScreenFixture plain(linear_copy(picture), 0xA5, 0x5A);
+  testing::internal::CaptureStderr();
+  const GlobalColours plain_winner = search_global_colours(*plain.screen, *plain.preview, plain.picture);
+  const std::string plain_progress = testing::internal::GetCapturedStderr();
+  // The plain search always opens with the first combination.
+  ASSERT_EQ(plain_progress.rfind("bck=0, brd=0, aux=0; error=", 0), 0u) << plain_progress;
+
+  for (const KernelSet* kernels : available_kernel_sets()) {
+    SCOPED_TRACE(testing::Message() << "kernels " << kernels->name);
+    ScreenFixture fast(linear_copy(picture), 0x3C, 0xC3);
+    std::unique_ptr<FastSearch> search = prepared_search(*kernels, picture);
+    ASSERT_NE(search, nullptr);
+    testing::internal::CaptureStderr();
+    const GlobalColours fast_winner = fast_search_global_colours(*search, *fast.screen, *fast.preview);
+    const std::string fast_progress = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(same_progress(plain_progress, fast_progress));
+    EXPECT_EQ(describe_combination({fast_winner.bck, fast_winner.brd, fast_winner.aux}),
+              describe_combination({plain_winner.bck, plain_winner.brd, plain_winner.aux}));
+    EXPECT_TRUE(same_screen(*plain.screen, *fast.screen));
+    EXPECT_TRUE(same_preview(*plain.preview, *fast.preview));
+  }
 }
 
-TEST_F(FastSearchWholeRun, Gradient) { expect_same_search(gradient_picture()); }
-
-// Cells mixing a few dark colours: several combinations that are not mere
-// repeats of one another's colours reach the best total of their time, and
-// the first of them must keep it.
-TEST_F(FastSearchWholeRun, PaletteColoursInCells) {
-  const std::uint32_t seed = test_seed(603);
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  expect_same_search(palette_mix_picture(seed, {0, 2, 6, 8}, 1, 3));
-}
-
-// Double-wide pixels split between red and green, on which the two score
-// alike, among plain ones of red, green and blue: combinations that differ
-// only in the order of brd and aux then draw differently.
-TEST_F(FastSearchWholeRun, BorderAndAuxiliaryColoursThatTie) {
-  const std::uint32_t seed = test_seed(604);
-  SCOPED_TRACE(testing::Message() << "seed " << seed);
-  expect_same_search(split_pairs_picture(seed));
-}
+INSTANTIATE_TEST_SUITE_P(Pictures, FastSearchWholeRun, testing::ValuesIn(WHOLE_RUN_PICTURES),
+                         [](const testing::TestParamInfo<WholeRunPicture>& info) { return info.param.id; });
 
 }  // namespace

@@ -38,13 +38,6 @@ std::string sample_bytes(const Image& image) {
   return bytes;
 }
 
-std::vector<std::string> directory_entries(const TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-    names.push_back(entry.path().filename().string());
-  return names;
-}
-
 // Feeds bytes to whoever opens the FIFO for reading, as a pipe would.
 class FifoWriter {
  public:
@@ -544,7 +537,7 @@ TEST_F(ImageFileTest, SaveWritesHeaderAndSamplesExactly) {
     fill_distinct(*image);
     image_save(image.get(), saved_base.c_str());
     EXPECT_EQ(read_file(saved_base + c.extension), std::string(c.magic) + "\n12 2\n255\n" + sample_bytes(*image));
-    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"out"s + c.extension});
+    EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"out"s + c.extension});
   }
 }
 
@@ -604,7 +597,7 @@ TEST_F(ImageFileTest, UnknownKindSavesNothing) {
     ASSERT_NE(image.rows, nullptr);
     image_save(&image, base().c_str());
     free_rows(image.rows);
-    EXPECT_TRUE(directory_entries(dir_).empty());
+    EXPECT_TRUE(directory_entries(dir_.path()).empty());
   }
 }
 
@@ -613,7 +606,7 @@ TEST_F(ImageFileTest, SaveIntoAMissingDirectoryCreatesNothing) {
   ASSERT_NE(image, nullptr);
   fill_distinct(*image);
   image_save(image.get(), dir_.file("missing/picture").c_str());
-  EXPECT_TRUE(directory_entries(dir_).empty());
+  EXPECT_TRUE(directory_entries(dir_.path()).empty());
 }
 
 TEST_F(ImageFileTest, DeviceThatFillsUpIsNotRemoved) {

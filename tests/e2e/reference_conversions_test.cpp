@@ -1,0 +1,177 @@
+// Whole conversions by the built program against references, so that a fault
+// the two output files would share (in the search or in the dithering) cannot
+// pass as long as the files agree with each other.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "colour/palette.h"
+#include "screen/colour_search.h"
+#include "screen/dither.h"
+#include "screen/fast_kernels.h"
+#include "screen/fast_search.h"
+#include "support/e2e_helpers.h"
+#include "support/run_process.h"
+#include "support/screen_fixtures.h"
+#include "support/sha256.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Conversion {
+  ProcessResult result;
+  std::string screen;
+  std::string preview;
+};
+
+Conversion convert(const std::string& input) {
+  TempDir dir;
+  write_file(dir.file("in.ppm"), input);
+  Conversion c;
+  c.result = run_process(TESSERA_BINARY, {dir.file("in"), dir.file("preview"), dir.file("screen.bin")});
+  c.screen = read_file(dir.file("screen.bin"));
+  c.preview = read_file(dir.file("preview.ppm"));
+  return c;
+}
+
+// The digests of the two files that tessera wrote for each picture when they
+// were pinned, and of the picture itself, so that a changed picture is told
+// apart from a changed conversion. They are trusted because what makes them
+// was checked apart from the program: its search bit for bit against the
+// plain search over all 2,048 combinations on these very pictures (the noise
+// and the gradient by FastSearchWholeRun in the unit tests, the sample end to
+// end by LiteralSearchReference below), and its dithering weights and
+// rounding by the impulse tests of dither_test.cpp. Should a change of the
+// output ever be intended, those checks must pass first; the digests a run
+// got are in the failure message.
+struct Pinned {
+  const char* name;
+  std::function<std::string()> input;
+  const char* input_digest;
+  const char* screen_digest;
+  const char* preview_digest;
+};
+
+TEST(PinnedConversions, GiveThePinnedFiles) {
+  const Pinned pinned[] = {
+      {"samples/sample.ppm", [] { return read_file(TESSERA_SAMPLE_PPM); },
+       "6c760f9e75a9e5e59a024c4c9db588e6beb97864fadd07119a26a6cc1c8e2ea8",
+       "c8f35ba6119704ae88e833e17ce43cf38c745422d125485a5de8f7c5d93d314a",
+       "a4f5f7ba04b13508f0d08cb8d38e9423e141ca2bd3fe750e991755b5c2ff1958"},
+      {"seeded noise", [] { return p6_file(*picture_random(REFERENCE_NOISE_SEED)); },
+       "9101341af631a0af2da94868cfee0ea42facdab4ffa6b4fb7b192b4e117147f1",
+       "2d079a431b3a0b2eb7071de5324ec109197467660f7502206f64d8960dff4219",
+       "61c9930447ab209d37cf570dafec5c4248b73f06b883b068eddaf3ef03081bfb"},
+      {"gradient", [] { return p6_file(*picture_gradient()); },
+       "0cb9983df5ab272d51f11e2ee3af384ef628558385d6c329d7a1fbdeec7320fd",
+       "973eba896fe18e61e0eb02edfb0e391f910bf2ee811502eb638f56cd001b4b80",
+       "25fc53145494ca4d9e2e3752a4f81b51c363cf1b40d287701910a4801b2c03e5"},
+  };
+  for (const Pinned& p : pinned) {
+    SCOPED_TRACE(p.name);
+    const std::string input = p.input();
+    EXPECT_EQ(sha256_hex(input), p.input_digest) << "the picture itself has changed";
+    const Conversion c = convert(input);
+    EXPECT_EQ(c.result.exit_status, 0);
+    EXPECT_EQ(sha256_hex(c.screen), p.screen_digest) << "screen file";
+    EXPECT_EQ(sha256_hex(c.preview), p.preview_digest) << "preview";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The sample through the plain definitions: the search over all 2,048
+// combinations (about half a minute), then the dithering pass, against the
+// program's files and progress lines. Pixel rows 283 to 287 of the screen file
+// are the search's drawing, which the dithering never touches, so they show
+// the search end to end. The one plain search also serves the comparison of
+// the fast search in memory, on every kernel set this processor has.
+
+std::string screen_file_from(const ScreenImage& screen, const GlobalColours& colours) {
+  std::string file;
+  file += static_cast<char>(colours.aux << 4);
+  file += static_cast<char>(colours.bck << 4 | 8 | colours.brd);
+  for (int c = 0; c < SCREEN_COLUMNS; ++c)
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) file += static_cast<char>(bitmap_byte(screen, c, y));
+  for (int r = 0; r < SCREEN_ROWS; ++r)
+    for (int c = 0; c < SCREEN_COLUMNS; ++c) file += static_cast<char>(colour_byte(screen, c, r));
+  return file;
+}
+
+std::string preview_file_from(const Image& preview) {
+  std::string file = e2e::p6_header(PICTURE_WIDTH, PICTURE_HEIGHT);
+  for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    file.append(reinterpret_cast<const char*>(preview.rows[y]), static_cast<std::size_t>(PICTURE_WIDTH) * CHANNELS);
+  return file;
+}
+
+std::vector<const KernelSet*> available_kernel_sets() {
+  std::vector<const KernelSet*> sets{&scalar_kernels()};
+  if (const KernelSet* avx2 = avx2_kernels()) sets.push_back(avx2);
+  return sets;
+}
+
+TEST(LiteralSearchReference, SampleConvertsAsThePlainSearchThenTheDithering) {
+  const std::string input = read_file(TESSERA_SAMPLE_PPM);
+  const std::string header = e2e::p6_header(PICTURE_WIDTH, PICTURE_HEIGHT);
+  ASSERT_EQ(input.size(), header.size() + static_cast<std::size_t>(PICTURE_WIDTH) * PICTURE_HEIGHT * CHANNELS);
+  ASSERT_EQ(input.compare(0, header.size(), header), 0);
+  const ImagePtr picture = picture_from([&](int x, int y, int ch) {
+    const std::size_t at = header.size() + (static_cast<std::size_t>(y) * PICTURE_WIDTH + x) * CHANNELS + ch;
+    return static_cast<std::uint8_t>(input[at]);
+  });
+  ASSERT_NE(picture, nullptr);
+  const LinearImage linear = linear_from_picture(*picture);
+
+  ScreenFixture plain(linear_copy(linear), 0xA5, 0x5A);
+  testing::internal::CaptureStderr();
+  const GlobalColours winner = search_global_colours(*plain.screen, *plain.preview, plain.picture);
+  const std::string search_progress = testing::internal::GetCapturedStderr();
+
+  for (const KernelSet* kernels : available_kernel_sets()) {
+    SCOPED_TRACE(testing::Message() << "fast search in memory, kernels " << kernels->name);
+    ScreenFixture fast(linear_copy(linear), 0x3C, 0xC3);
+    std::unique_ptr<FastSearch> search = fast_search_new(*kernels);
+    ASSERT_NE(search, nullptr);
+    fast_search_prepare(*search, fast.picture);
+    testing::internal::CaptureStderr();
+    const GlobalColours fast_winner = fast_search_global_colours(*search, *fast.screen, *fast.preview);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), search_progress);
+    EXPECT_EQ(fast_winner.bck, winner.bck);
+    EXPECT_EQ(fast_winner.brd, winner.brd);
+    EXPECT_EQ(fast_winner.aux, winner.aux);
+    EXPECT_TRUE(same_screen(*plain.screen, *fast.screen));
+    EXPECT_TRUE(same_preview(*plain.preview, *fast.preview));
+  }
+
+  ErrorRow cur_errors{};
+  ErrorRow next_errors{};
+  testing::internal::CaptureStderr();
+  dither_pass(*plain.screen, *plain.preview, plain.picture, cur_errors, next_errors, winner.bck, winner.brd,
+              winner.aux, PICTURE_HEIGHT);
+  const std::string dither_progress = testing::internal::GetCapturedStderr();
+  const std::string expected_screen = screen_file_from(*plain.screen, winner);
+  const std::string expected_preview = preview_file_from(*plain.preview);
+
+  const Conversion c = convert(input);
+  ASSERT_EQ(c.result.exit_status, 0);
+  EXPECT_EQ(c.result.standard_error, "Starting ...\n" + search_progress + dither_progress);
+  ASSERT_EQ(c.screen.size(), e2e::SCREEN_FILE_SIZE);
+  EXPECT_EQ(c.screen.substr(0, e2e::BITMAP_OFFSET), expected_screen.substr(0, e2e::BITMAP_OFFSET))
+      << "register bytes";
+  for (int column = 0; column < SCREEN_COLUMNS; ++column)
+    for (int y = PICTURE_HEIGHT; y < SCREEN_HEIGHT; ++y) {
+      const std::size_t at = e2e::BITMAP_OFFSET + static_cast<std::size_t>(SCREEN_HEIGHT) * column + y;
+      EXPECT_EQ(int{static_cast<std::uint8_t>(c.screen[at])}, int{static_cast<std::uint8_t>(expected_screen[at])})
+          << "bitmap byte of column " << column << ", pixel row " << y << ", below the picture";
+    }
+  EXPECT_EQ(c.screen.substr(e2e::COLOUR_OFFSET), expected_screen.substr(e2e::COLOUR_OFFSET)) << "colour bytes";
+  EXPECT_TRUE(c.screen == expected_screen) << "the screen files differ";
+  EXPECT_TRUE(c.preview == expected_preview) << "the previews differ";
+}
+
+}  // namespace
