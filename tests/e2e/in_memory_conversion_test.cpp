@@ -48,6 +48,12 @@ TEST(InMemoryConversion, GivesTheProgramsFilesAndLines) {
   EXPECT_EQ(static_cast<std::uint8_t>(screen[1]),
             (conversion->colours.bck << 4) + 8 + conversion->colours.brd);
   EXPECT_EQ(static_cast<std::uint8_t>(screen[0]), conversion->colours.aux << 4);
+
+  // A sink that takes nothing changes nothing.
+  const std::optional<Conversion> silent = convert_picture(*picture, ProgressSink{});
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(silent->screen_file, conversion->screen_file);
+  EXPECT_EQ(bytes_of(*silent->preview), bytes_of(*conversion->preview));
 }
 
 TEST(InMemoryConversion, RefusesOtherPicturesBeforeAnyLine) {
@@ -65,20 +71,6 @@ TEST(InMemoryConversion, RefusesOtherPicturesBeforeAnyLine) {
     EXPECT_FALSE(convert_picture(*picture, ProgressSink{append_line, &lines}));
     EXPECT_EQ(lines, "");
   }
-}
-
-TEST(InMemoryConversion, AnEmptySinkHearsNothingAndChangesNothing) {
-  ImagePtr picture = image_new(224, 283, KIND_RGB24);
-  ASSERT_TRUE(picture);
-  for (std::uint32_t y = 0; y < picture->height; ++y)
-    for (std::uint32_t k = 0; k < 224 * 3; ++k) picture->rows[y][k] = static_cast<unsigned char>((k * 7 + y * 3) % 256);
-  std::string lines;
-  const std::optional<Conversion> heard = convert_picture(*picture, ProgressSink{append_line, &lines});
-  const std::optional<Conversion> silent = convert_picture(*picture, ProgressSink{});
-  ASSERT_TRUE(heard && silent);
-  EXPECT_TRUE(e2e::is_complete_progress(lines));
-  EXPECT_EQ(heard->screen_file, silent->screen_file);
-  EXPECT_EQ(bytes_of(*heard->preview), bytes_of(*silent->preview));
 }
 
 }  // namespace

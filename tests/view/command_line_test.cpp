@@ -32,7 +32,7 @@ TEST_F(CommandLine, HelpGoesToStandardOutput) {
     EXPECT_NE(r.standard_output.find("--scale N"), std::string::npos);
     EXPECT_EQ(r.standard_error, "");
   }
-  EXPECT_EQ(e2e::directory_entries(dir_.path().string()), std::vector<std::string>{"screen.bin"});
+  EXPECT_EQ(directory_entries(dir_.path().string()), std::vector<std::string>{"screen.bin"});
 }
 
 TEST_F(CommandLine, VersionIsTheProjectVersion) {
@@ -82,7 +82,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwoAndWriteNothing) {
     EXPECT_EQ(first_line.rfind("tessera-view: ", 0), 0u) << first_line;
     EXPECT_NE(first_line.find(c.reason), std::string::npos) << first_line;
     EXPECT_EQ(r.standard_error.compare(first_end + 1, USAGE_LINE.size(), USAGE_LINE), 0) << r.standard_error;
-    EXPECT_EQ(e2e::directory_entries(dir_.path().string()), std::vector<std::string>{"screen.bin"});
+    EXPECT_EQ(directory_entries(dir_.path().string()), std::vector<std::string>{"screen.bin"});
   }
 }
 
