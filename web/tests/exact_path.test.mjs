@@ -3,25 +3,22 @@
 // writes for the same picture, and the search reports the same progress.
 
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import os from 'node:os';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser } from './support/browser.mjs';
 import { convertNatively, searchLines } from './support/native.mjs';
 import {
   choosePicture,
   convert,
-  openPage,
   pageState,
   readDownload,
   waitForMessage,
   waitForPreparedInput,
 } from './support/page_driver.mjs';
-import { SAMPLE_PPM, SCREENSHOT_DIR, SITE_DIR } from './support/paths.mjs';
+import { SAMPLE_PPM, SCREENSHOT_DIR } from './support/paths.mjs';
 import { HEIGHT, WIDTH, decodePng, gradientRgb, noiseRgb, p6File, rgbFromRgba } from './support/pictures.mjs';
-import { serveSite } from './support/static_server.mjs';
+import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 import { COLOURS } from '../site/palette.js';
 
 const SCREEN_FILE_BYTES = 9074;
@@ -64,32 +61,20 @@ function observeMidway(page) {
 }
 
 describe('a 224 × 283 P6 picture on the page', () => {
-  let server;
-  let chromium;
-  let session;
-  let scratch;
+  const shared = {}; // scratch, server, chromium, session
+
+  before(() => openSiteSession(shared, 'tessera-web-exact-'));
+
+  after(() => closeSiteSession(shared));
   const converted = []; // { preview } of each conversion, in order
 
-  before(async () => {
-    scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-web-exact-'));
-    server = await serveSite(SITE_DIR);
-    chromium = await launchBrowser();
-    session = await openPage(chromium.browser, server.url);
-    await session.page.setViewport({ width: 1400, height: 1000 });
-  });
-
-  after(async () => {
-    await chromium?.close();
-    await server?.close();
-    if (scratch) await rm(scratch, { recursive: true, force: true });
-  });
 
   for (const picture of PICTURES) {
     test(`${picture.name}: the page's screen file, preview and progress are the program's`, async () => {
-      const { page } = session;
+      const { page } = shared.session;
       const file = await picture.file();
       const native = convertNatively(file);
-      const filePath = path.join(scratch, `${picture.name}.ppm`);
+      const filePath = path.join(shared.scratch, `${picture.name}.ppm`);
       await writeFile(filePath, file);
       await choosePicture(page, filePath);
       await waitForPreparedInput(page, `${picture.name}-input.ppm`);
@@ -147,7 +132,7 @@ describe('a 224 × 283 P6 picture on the page', () => {
 
   test('a screenshot after a conversion shows the page and the result', async () => {
     assert.ok(converted.length > 0, 'a conversion came first');
-    const { page } = session;
+    const { page } = shared.session;
     await page.click('#scale-3');
     await mkdir(SCREENSHOT_DIR, { recursive: true });
     const shot = path.join(SCREENSHOT_DIR, 'after-conversion.png');
@@ -186,10 +171,10 @@ describe('a 224 × 283 P6 picture on the page', () => {
   });
 
   test('a file the browser cannot decode leaves the result as it was', async () => {
-    const { page } = session;
+    const { page } = shared.session;
     const before = await pageState(page);
     assert.match(before.status, /done$/);
-    const broken = path.join(scratch, 'broken.png');
+    const broken = path.join(shared.scratch, 'broken.png');
     await writeFile(broken, 'this is no picture at all');
     await choosePicture(page, broken);
     const message = await waitForMessage(page);
@@ -198,10 +183,10 @@ describe('a 224 × 283 P6 picture on the page', () => {
   });
 
   test('the page asked for its own files only', () => {
-    const own = session.requests.filter((url) => url.startsWith(server.url));
-    const others = session.requests.filter((url) => !url.startsWith(server.url) && !/^(blob|data):/.test(url));
+    const own = shared.session.requests.filter((url) => url.startsWith(shared.server.url));
+    const others = shared.session.requests.filter((url) => !url.startsWith(shared.server.url) && !/^(blob|data):/.test(url));
     assert.deepEqual(others, []);
     assert.ok(own.some((url) => url.endsWith('/tessera_web.wasm')));
-    assert.deepEqual(session.problems, []);
+    assert.deepEqual(shared.session.problems, []);
   });
 });

@@ -3,24 +3,14 @@
 // fitted input converts, and to what the native program makes of it.
 
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import os from 'node:os';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser } from './support/browser.mjs';
 import { convertNatively } from './support/native.mjs';
-import {
-  choosePicture,
-  convert,
-  dropPicture,
-  openPage,
-  readDownload,
-  waitForPreparedInput,
-} from './support/page_driver.mjs';
-import { SITE_DIR } from './support/paths.mjs';
+import { choosePicture, convert, dropPicture, readDownload, waitForPreparedInput } from './support/page_driver.mjs';
 import { HEIGHT, WIDTH, bandsJpeg, bandsPng } from './support/pictures.mjs';
-import { serveSite } from './support/static_server.mjs';
+import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
 const SCREEN_FILE_BYTES = 9074;
 const P6_HEADER = `P6\n${WIDTH} ${HEIGHT}\n255\n`;
@@ -91,24 +81,11 @@ async function inputFile(page) {
 }
 
 describe('a picture of another size on the page', () => {
-  let server;
-  let chromium;
-  let session;
-  let scratch;
+  const shared = {}; // scratch, server, chromium, session
 
-  before(async () => {
-    scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-web-fit-'));
-    server = await serveSite(SITE_DIR);
-    chromium = await launchBrowser();
-    session = await openPage(chromium.browser, server.url);
-    await session.page.setViewport({ width: 1400, height: 1000 });
-  });
+  before(() => openSiteSession(shared, 'tessera-web-fit-'));
 
-  after(async () => {
-    await chromium?.close();
-    await server?.close();
-    if (scratch) await rm(scratch, { recursive: true, force: true });
-  });
+  after(() => closeSiteSession(shared));
 
   // Converts the input on offer; the page's screen file is the program's for
   // that same input.
@@ -122,9 +99,9 @@ describe('a picture of another size on the page', () => {
   }
 
   test('a PNG, chosen: crop to fill, centred and moved, and stretch', async () => {
-    const { page } = session;
+    const { page } = shared.session;
     const picture = WIDE_PNG;
-    const file = path.join(scratch, `${picture.name}.png`);
+    const file = path.join(shared.scratch, `${picture.name}.png`);
     await writeFile(file, bandsPng(picture.width, picture.height, picture.axis, picture.bands));
     await choosePicture(page, file);
     await waitForPreparedInput(page, `${picture.name}-input.ppm`);
@@ -148,7 +125,7 @@ describe('a picture of another size on the page', () => {
   });
 
   test('a JPEG, dropped: crop to fill, moved by dragging, and stretch', async () => {
-    const { page } = session;
+    const { page } = shared.session;
     const picture = TALL_JPEG;
     await page.click('#fit-crop');
     const bytes = bandsJpeg(picture.width, picture.height, picture.axis, picture.bands);

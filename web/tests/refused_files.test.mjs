@@ -2,16 +2,13 @@
 // neither the picture ready for converting nor anything offered for download.
 
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import os from 'node:os';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser } from './support/browser.mjs';
-import { choosePicture, openPage, pageState, waitForMessage, waitForPreparedInput } from './support/page_driver.mjs';
-import { SITE_DIR } from './support/paths.mjs';
+import { choosePicture, pageState, waitForMessage, waitForPreparedInput } from './support/page_driver.mjs';
 import { HEIGHT, WIDTH, bandsPng, noiseRgb, p6File } from './support/pictures.mjs';
-import { serveSite } from './support/static_server.mjs';
+import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
 // A PNG that announces 10000 x 6000 pixels and holds none: refused by its
 // header alone, before the browser tries to decode it.
@@ -53,38 +50,28 @@ const REFUSED = [
 ];
 
 describe('a file the page cannot use', () => {
-  let server;
-  let chromium;
-  let session;
-  let scratch;
+  const shared = {}; // scratch, server, chromium, session
 
   before(async () => {
-    scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-web-refused-'));
-    server = await serveSite(SITE_DIR);
-    chromium = await launchBrowser();
-    session = await openPage(chromium.browser, server.url);
-    const good = path.join(scratch, 'good.png');
+    await openSiteSession(shared, 'tessera-web-refused-');
+    const good = path.join(shared.scratch, 'good.png');
     await writeFile(good, bandsPng(400, 300, 'x', [[250, 120, 0, 255], [0, 90, 200, 255]]));
-    await choosePicture(session.page, good);
-    await waitForPreparedInput(session.page, 'good-input.ppm');
+    await choosePicture(shared.session.page, good);
+    await waitForPreparedInput(shared.session.page, 'good-input.ppm');
   });
 
-  after(async () => {
-    await chromium?.close();
-    await server?.close();
-    if (scratch) await rm(scratch, { recursive: true, force: true });
-  });
+  after(() => closeSiteSession(shared));
 
   for (const refused of REFUSED) {
     test(`${refused.name}: a message, and the page as it was`, async () => {
-      const { page } = session;
+      const { page } = shared.session;
       const before = await pageState(page);
       assert.equal(before.convertDisabled, false, 'a picture is ready to convert');
       // A message from an earlier file goes first, so that this one is seen.
       await page.$eval('#picture-message', (message) => {
         message.hidden = true;
       });
-      const file = path.join(scratch, refused.name);
+      const file = path.join(shared.scratch, refused.name);
       await writeFile(file, refused.bytes());
       await choosePicture(page, file);
       const message = await waitForMessage(page);
@@ -95,12 +82,12 @@ describe('a file the page cannot use', () => {
   }
 
   test('a good picture after a refused one clears the message', async () => {
-    const { page } = session;
-    const file = path.join(scratch, 'better.png');
+    const { page } = shared.session;
+    const file = path.join(shared.scratch, 'better.png');
     await writeFile(file, bandsPng(300, 400, 'y', [[0, 0, 0, 255], [255, 255, 255, 255]]));
     await choosePicture(page, file);
     await waitForPreparedInput(page, 'better-input.ppm');
     assert.equal(await page.$eval('#picture-message', (message) => message.hidden), true);
-    assert.deepEqual(session.problems, []);
+    assert.deepEqual(shared.session.problems, []);
   });
 });
