@@ -31,9 +31,9 @@
 #include "colour/linear_image.h"
 #include "colour/palette.h"
 #include "image/image.h"
-#include "screen/colour_search.h"
-#include "screen/fast_kernels.h"
-#include "screen/fast_search.h"
+#include "search/colour_search.h"
+#include "search/fast_kernels.h"
+#include "search/fast_search.h"
 #include "screen/screen_image.h"
 
 extern char** environ;

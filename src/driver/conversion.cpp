@@ -6,8 +6,8 @@
 
 #include "colour/linear_image.h"
 #include "colour/palette.h"
-#include "screen/dither.h"
-#include "screen/fast_search.h"
+#include "dither/dither.h"
+#include "search/fast_search.h"
 #include "screen/preview.h"
 #include "screen/screen_image.h"
 

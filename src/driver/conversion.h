@@ -9,8 +9,8 @@
 
 #include "geometry/screen_geometry.h"
 #include "image/image.h"
-#include "screen/colour_search.h"
-#include "screen/progress.h"
+#include "search/colour_search.h"
+#include "progress/progress.h"
 #include "screen/screen_file.h"
 
 // An RGB picture of the accepted size, row by row, three bytes a pixel.

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "colour/palette.h"
-#include "screen/colour_search.h"
-#include "screen/dither.h"
-#include "screen/fast_kernels.h"
-#include "screen/fast_search.h"
+#include "search/colour_search.h"
+#include "dither/dither.h"
+#include "search/fast_kernels.h"
+#include "search/fast_search.h"
 #include "support/e2e_helpers.h"
 #include "support/run_process.h"
 #include "support/screen_fixtures.h"

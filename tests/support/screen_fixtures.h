@@ -14,9 +14,9 @@
 #include "colour/linear_image.h"
 #include "colour/palette.h"
 #include "image/image.h"
-#include "screen/dither.h"
+#include "dither/dither.h"
 #include "screen/screen_image.h"
-#include "screen/try_cell.h"
+#include "search/try_cell.h"
 
 using Rgb8 = std::array<std::uint8_t, CHANNELS>;
 using LinearTriple = std::array<std::int32_t, CHANNELS>;

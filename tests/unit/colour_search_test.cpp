@@ -1,11 +1,11 @@
-#include "screen/colour_search.h"
+#include "search/colour_search.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "screen/try_cell.h"
+#include "search/try_cell.h"
 #include "support/screen_fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/dither.h"
+#include "dither/dither.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "colour/colour_distance.h"
 #include "colour/palette.h"
-#include "screen/colour_search.h"
+#include "search/colour_search.h"
 #include "support/screen_fixtures.h"
 
 namespace {

@@ -23,10 +23,10 @@
 
 #include "colour/colour_distance.h"
 #include "colour/palette.h"
-#include "screen/colour_search.h"
-#include "screen/fast_kernels.h"
-#include "screen/fast_search.h"
-#include "screen/try_cell.h"
+#include "search/colour_search.h"
+#include "search/fast_kernels.h"
+#include "search/fast_search.h"
+#include "search/try_cell.h"
 #include "support/screen_fixtures.h"
 
 // Test names and messages show a kernel set by its name.

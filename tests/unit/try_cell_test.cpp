@@ -1,4 +1,4 @@
-#include "screen/try_cell.h"
+#include "search/try_cell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screen/strip_picture.h"
+#include "search/strip_picture.h"
 
 #include <new>
 

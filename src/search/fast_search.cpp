@@ -1,4 +1,4 @@
-#include "screen/fast_search.h"
+#include "search/fast_search.h"
 
 #include <new>
 

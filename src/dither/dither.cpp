@@ -1,4 +1,4 @@
-#include "screen/dither.h"
+#include "dither/dither.h"
 
 #include "colour/colour_distance.h"
 #include "colour/palette.h"

@@ -1,4 +1,4 @@
-#include "screen/try_cell.h"
+#include "search/try_cell.h"
 
 #include "colour/colour_distance.h"
 #include "colour/palette.h"

@@ -1,8 +1,8 @@
 // Built with AVX2 and FMA enabled; reached only when the processor has both.
-#include "screen/simd_ops.h"
+#include "search/simd_ops.h"
 
 using Ops = Avx2Ops;
-#include "screen/fast_kernels_impl.h"
+#include "search/fast_kernels_impl.h"
 
 const KernelSet& avx2_kernel_set() noexcept {
   static const KernelSet set{"avx2", cell_trial_kernel, combo_total_kernel, assign_cells_kernel};

@@ -7,10 +7,10 @@
 
 #include "colour/linear_image.h"
 #include "image/image.h"
-#include "screen/colour_search.h"
-#include "screen/fast_kernels.h"
+#include "search/colour_search.h"
+#include "search/fast_kernels.h"
 #include "screen/screen_image.h"
-#include "screen/try_cell.h"
+#include "search/try_cell.h"
 
 // Working storage of the fast search, obtained before the run starts.
 struct FastSearch {

@@ -1,6 +1,6 @@
-#include "screen/colour_search.h"
+#include "search/colour_search.h"
 
-#include "screen/try_cell.h"
+#include "search/try_cell.h"
 
 double assign_cell_colours(ScreenImage& screen, Image& preview, const LinearImage& picture, int bck, int brd,
                            int aux) noexcept {

@@ -1,4 +1,4 @@
-#include "screen/progress.h"
+#include "progress/progress.h"
 
 #include <cstdarg>
 #include <cstdio>

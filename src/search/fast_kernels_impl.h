@@ -14,7 +14,7 @@
 //   terms, already reaches the bound it would have to stay strictly below.
 
 #include "colour/colour_weights.h"
-#include "screen/fast_kernels.h"
+#include "search/fast_kernels.h"
 #include "screen/screen_image.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "colour/linear_image.h"
 #include "image/image.h"
-#include "screen/progress.h"
+#include "progress/progress.h"
 #include "screen/screen_image.h"
 
 // One entry per pixel column plus a guard entry on each side; sums of

@@ -4,7 +4,7 @@
 
 #include "colour/linear_image.h"
 #include "image/image.h"
-#include "screen/progress.h"
+#include "progress/progress.h"
 #include "screen/screen_image.h"
 
 struct GlobalColours {

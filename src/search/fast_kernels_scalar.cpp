@@ -1,7 +1,7 @@
-#include "screen/simd_ops.h"
+#include "search/simd_ops.h"
 
 using Ops = ScalarOps;
-#include "screen/fast_kernels_impl.h"
+#include "search/fast_kernels_impl.h"
 
 const KernelSet& scalar_kernels() noexcept {
   static const KernelSet set{"scalar", cell_trial_kernel, combo_total_kernel, assign_cells_kernel};

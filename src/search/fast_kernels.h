@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "geometry/screen_geometry.h"
-#include "screen/strip_picture.h"
+#include "search/strip_picture.h"
 
 // A trial whose error reaches its threshold is given up and reports this.
 constexpr double ABANDONED = std::numeric_limits<double>::infinity();
