@@ -7,7 +7,7 @@
 #include "colour/linear_image.h"
 #include "colour/palette.h"
 #include "dither/dither.h"
-#include "search/fast_search.h"
+#include "search/parallel_search.h"
 #include "screen/preview.h"
 #include "screen/screen_image.h"
 
@@ -15,7 +15,8 @@ bool is_convertible_picture(const Image& input) noexcept {
   return input.width == PICTURE_WIDTH && input.height == PICTURE_HEIGHT && input.kind == KIND_RGB24;
 }
 
-std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress) noexcept {
+std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress,
+                                          int threads) noexcept {
   if (!is_convertible_picture(input)) return std::nullopt;
   // Everything the run needs is obtained before the first progress line, so
   // that a conversion that has started cannot fail.
@@ -28,17 +29,17 @@ std::optional<Conversion> convert_picture(const Image& input, const ProgressSink
   if (!screen) return std::nullopt;
   LinearImage linear = linear_image_new();
   if (!linear) return std::nullopt;
-  std::unique_ptr<FastSearch> search = fast_search_new();
+  std::unique_ptr<ParallelSearch> search = parallel_search_new(threads);
   if (!search) return std::nullopt;
 
   progress_line(progress, "Starting ...\n");
   prepare_palette();
   linearise_image(input, linear);
-  fast_search_prepare(*search, linear);
+  parallel_search_prepare(*search, linear);
   ErrorRow cur_errors{};
   ErrorRow next_errors{};
 
-  const GlobalColours colours = fast_search_global_colours(*search, *screen, *preview, progress);
+  const GlobalColours colours = parallel_search_global_colours(*search, *screen, *preview, progress);
   dither_pass(*screen, *preview, linear, cur_errors, next_errors, colours.bck, colours.brd, colours.aux,
               input.height, progress);
   copy_preview(*preview, *result.preview);

@@ -25,9 +25,12 @@ struct Conversion {
 // Whether a loaded picture is one the converter takes: 224 x 283 RGB.
 bool is_convertible_picture(const Image& input) noexcept;
 
-// Converts a picture that is_convertible_picture accepts. Empty for any other
-// picture, or when memory runs out; then no progress line has been written.
-std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress) noexcept;
+// Converts a picture that is_convertible_picture accepts, with the colour
+// search on threads threads; every count gives the same result. Empty for any
+// other picture, or when memory runs out; then no progress line has been
+// written.
+std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress,
+                                          int threads = 1) noexcept;
 
 // The picture held in PICTURE_BYTES bytes, or null when memory runs out.
 ImagePtr picture_from_rgb(const std::uint8_t* rgb) noexcept;

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include "driver/conversion.h"
+#include "driver/thread_count.h"
 #include "image/image.h"
 #include "screen/screen_file.h"
 
@@ -16,7 +17,7 @@ int run_tessera(int argc, char** argv) noexcept {
 
   ImagePtr input = image_load(input_base);
   if (!input || !is_convertible_picture(*input)) return EXIT_FAILURE_STATUS;
-  std::optional<Conversion> conversion = convert_picture(*input, stderr_progress());
+  std::optional<Conversion> conversion = convert_picture(*input, stderr_progress(), search_thread_count());
   if (!conversion) return EXIT_FAILURE_STATUS;
 
   // The preview is complete before the screen file is opened, and a preview

@@ -4,6 +4,7 @@
 
 #include "colour/colour_weights.h"
 #include "colour/palette.h"
+#include "search/search_in_order.h"
 
 PaletteTerms palette_terms_from_linear() noexcept {
   PaletteTerms terms{};
@@ -49,7 +50,8 @@ const KernelSet& best_kernels() noexcept {
 std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {
   std::unique_ptr<FastSearch> search(new (std::nothrow) FastSearch{});
   if (!search) return nullptr;
-  search->strips = strip_picture_new();
+  search->own_strips = strip_picture_new();
+  search->strips = search->own_strips.get();
   search->memos.reset(new (std::nothrow) CellMemos);
   search->drawing.reset(new (std::nothrow) ScreenDrawing);
   if (!search->strips || !search->memos || !search->drawing) return nullptr;
@@ -60,10 +62,28 @@ std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {
 }
 
 void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept {
-  strip_picture_fill(*search.strips, picture);
+  strip_picture_fill(*search.own_strips, picture);
   search.palette = palette_terms_from_linear();
   for (int c = 0; c < SCREEN_COLUMNS; ++c) search.strip_order[c] = c;
   cell_memos_clear(*search.memos);
+}
+
+std::unique_ptr<FastSearch> fast_search_worker_new(const FastSearch& lead) noexcept {
+  std::unique_ptr<FastSearch> worker(new (std::nothrow) FastSearch{});
+  if (!worker) return nullptr;
+  worker->strips = lead.strips;
+  worker->memos.reset(new (std::nothrow) CellMemos);
+  if (!worker->memos) return nullptr;
+  worker->kernels = lead.kernels;
+  cell_memos_clear(*worker->memos);
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) worker->strip_order[c] = c;
+  return worker;
+}
+
+void fast_search_worker_prepare(FastSearch& worker, const FastSearch& lead) noexcept {
+  worker.palette = lead.palette;
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) worker.strip_order[c] = c;
+  cell_memos_clear(*worker.memos);
 }
 
 namespace {
@@ -76,33 +96,6 @@ void draw_cell(ScreenImage& screen, Image& preview, const CellDrawing& cell, int
   }
 }
 
-// Combinations whose candidate lists agree once repeated colours are dropped
-// give equal totals: a colour that repeats an earlier candidate never wins, as
-// the earlier one takes every tie. brd and aux enter only through the colours
-// they add after bck, in order, so that tail names the class.
-int equivalence_class(int bck, int brd, int aux) noexcept {
-  int tail[2];
-  int n = 0;
-  if (brd != bck) tail[n++] = brd;
-  if (aux != bck && aux != brd) tail[n++] = aux;
-  if (n == 0) return 0;
-  if (n == 1) return 1 + tail[0];
-  return 1 + COLOUR_COUNT + COLOUR_COUNT * tail[0] + tail[1];
-}
-constexpr int EQUIVALENCE_CLASSES = 1 + COLOUR_COUNT + COLOUR_COUNT * COLOUR_COUNT;
-
-// brd and aux trade places in a later combination, (bck, aux, brd), when both
-// are border colours, aux the higher, and neither repeats bck. The two lists
-// of candidates differ only in the order of their last two, which decides
-// nothing unless brd and aux score alike on a double-wide pixel: while they
-// never do, every choice, error and carry of the one is that of the other,
-// whatever order the work takes. So if the first one's work met no such tie,
-// the later one has the same total, or also reaches the bound that the first
-// one reached; bounds only fall, so it cannot print or win, and is skipped.
-bool swaps_with_later(int bck, int brd, int aux) noexcept {
-  return aux < BORDER_COLOUR_COUNT && brd < aux && brd != bck && aux != bck;
-}
-
 }  // namespace
 
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept {
@@ -110,10 +103,7 @@ double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bo
                                      search.strip_order, search.cell_errors, search.brd_aux_ties);
 }
 
-namespace {
-
-// Heaviest strips first, by their error under the combination just measured.
-void order_strips_by_error(FastSearch& search) noexcept {
+void fast_search_order_strips(FastSearch& search) noexcept {
   double strip_error[SCREEN_COLUMNS];
   for (int c = 0; c < SCREEN_COLUMNS; ++c) {
     strip_error[c] = 0.0;
@@ -127,8 +117,6 @@ void order_strips_by_error(FastSearch& search) noexcept {
     search.strip_order[j] = c;
   }
 }
-
-}  // namespace
 
 double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
                                 int aux) noexcept {
@@ -145,29 +133,12 @@ double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& 
 
 GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview,
                                          const ProgressSink& progress) noexcept {
-  double best = SCREEN_ERROR_BOUND;
-  GlobalColours winner{0, 0, 0};
-  for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
-    bool seen[EQUIVALENCE_CLASSES] = {};
-    bool settled_swap[BORDER_COLOUR_COUNT][BORDER_COLOUR_COUNT] = {};
-    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
-      for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
-        // An equal total to an earlier combination can never be a strictly
-        // lower one, so the later of two equivalent combinations is skipped.
-        const int cls = equivalence_class(bck, brd, aux);
-        if (seen[cls]) continue;
-        seen[cls] = true;
-        if (aux < BORDER_COLOUR_COUNT && settled_swap[aux][brd]) continue;
-        const double e = fast_combo_total(search, bck, brd, aux, best);
-        if (swaps_with_later(bck, brd, aux) && !search.brd_aux_ties) settled_swap[brd][aux] = true;
-        if (best > e) {
-          winner = {bck, brd, aux};
-          best = e;
-          print_search_progress(progress, bck, brd, aux, e);
-          order_strips_by_error(search);
-        }
-      }
-  }
+  const GlobalColours winner = search_in_order(
+      [&](int bck, int brd, int aux, double bound) {
+        const double total = fast_combo_total(search, bck, brd, aux, bound);
+        return ComboOutcome{total, search.brd_aux_ties};
+      },
+      [&](int, int, int) { fast_search_order_strips(search); }, progress);
   fast_assign_cell_colours(search, screen, preview, winner.bck, winner.brd, winner.aux);
   return winner;
 }

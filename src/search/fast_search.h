@@ -13,10 +13,14 @@
 #include "search/try_cell.h"
 
 // Working storage of the fast search, obtained before the run starts.
+// A worker of a search on several threads has a FastSearch of its own that
+// reads the strips of the lead's: what one thread learns (memos, strip order)
+// only guides its own work, never the result.
 struct FastSearch {
-  std::unique_ptr<StripPicture> strips;
+  std::unique_ptr<StripPicture> own_strips;  // null in a worker
+  const StripPicture* strips;
   std::unique_ptr<CellMemos> memos;
-  std::unique_ptr<ScreenDrawing> drawing;
+  std::unique_ptr<ScreenDrawing> drawing;  // null in a worker, which draws nothing
   PaletteTerms palette;
   const KernelSet* kernels;
   // Strips in the order the search works them: the heaviest strips of the
@@ -33,6 +37,17 @@ std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels = best_kern
 
 // Takes in the working picture; palette_linear must be prepared.
 void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept;
+
+// A worker that reads lead's strips, which must outlive it; null when memory
+// runs out. It can measure totals (fast_combo_total) but not draw.
+std::unique_ptr<FastSearch> fast_search_worker_new(const FastSearch& lead) noexcept;
+
+// Readies a worker for the picture the lead was just prepared with.
+void fast_search_worker_prepare(FastSearch& worker, const FastSearch& lead) noexcept;
+
+// Puts the heaviest strips under the combination last measured first, so
+// that later combinations that cannot win are given up sooner.
+void fast_search_order_strips(FastSearch& search) noexcept;
 
 GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview,
                                          const ProgressSink& progress = stderr_progress()) noexcept;

@@ -1,0 +1,82 @@
+#include "search/parallel_search.h"
+
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace {
+
+struct SharedWork {
+  std::mutex mutex;  // guards the ledger and the progress sink
+  SearchLedger& ledger;
+  const ProgressSink& progress;
+};
+
+// Claims combinations one at a time until none is left: a claim of several
+// would let later combinations finish before earlier ones and get weaker
+// bounds.
+void work_through(SharedWork& shared, FastSearch& search) noexcept {
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  for (;;) {
+    const int i = search_ledger_claim(shared.ledger);
+    if (i < 0) return;
+    if (search_ledger_may_skip(shared.ledger, i)) {
+      search_ledger_skip(shared.ledger, i, shared.progress);
+      continue;
+    }
+    const double bound = search_ledger_bound(shared.ledger, i);
+    const GlobalColours c = shared.ledger.combination[i];
+    lock.unlock();
+    const double total = fast_combo_total(search, c.bck, c.brd, c.aux, bound);
+    const bool ties = search.brd_aux_ties;
+    if (bound > total) fast_search_order_strips(search);
+    lock.lock();
+    search_ledger_record(shared.ledger, i, total, ties, shared.progress);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ParallelSearch> parallel_search_new(int threads, const KernelSet& kernels) noexcept {
+  if (threads < 1) threads = 1;
+  if (threads > MAX_SEARCH_THREADS) threads = MAX_SEARCH_THREADS;
+  std::unique_ptr<ParallelSearch> search(new (std::nothrow) ParallelSearch{});
+  if (!search) return nullptr;
+  search->lead = fast_search_new(kernels);
+  search->ledger.reset(new (std::nothrow) SearchLedger);
+  if (!search->lead || !search->ledger) return nullptr;
+  search->worker_count = threads - 1;
+  search->workers.reset(new (std::nothrow) std::unique_ptr<FastSearch>[search->worker_count]);
+  if (!search->workers) return nullptr;
+  for (int w = 0; w < search->worker_count; ++w) {
+    search->workers[w] = fast_search_worker_new(*search->lead);
+    if (!search->workers[w]) return nullptr;
+  }
+  return search;
+}
+
+void parallel_search_prepare(ParallelSearch& search, const LinearImage& picture) noexcept {
+  fast_search_prepare(*search.lead, picture);
+  for (int w = 0; w < search.worker_count; ++w) fast_search_worker_prepare(*search.workers[w], *search.lead);
+}
+
+GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
+                                             const ProgressSink& progress) noexcept {
+  search_ledger_start(*search.ledger);
+  SharedWork shared{{}, *search.ledger, progress};
+  std::thread threads[MAX_SEARCH_THREADS];
+  int started = 0;
+  for (int w = 0; w < search.worker_count; ++w) {
+    try {
+      threads[started] = std::thread(work_through, std::ref(shared), std::ref(*search.workers[w]));
+      ++started;
+    } catch (...) {
+      break;  // the threads already running, and this one, do the rest
+    }
+  }
+  work_through(shared, *search.lead);
+  for (int t = 0; t < started; ++t) threads[t].join();
+  const GlobalColours winner = search.ledger->winner;
+  fast_assign_cell_colours(*search.lead, screen, preview, winner.bck, winner.brd, winner.aux);
+  return winner;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The fast search on several threads, with the bytes and progress lines of
+// the one-thread search: the threads only measure totals, and the ledger
+// merges them in the loop order.
+
+#include <memory>
+
+#include "colour/linear_image.h"
+#include "image/image.h"
+#include "progress/progress.h"
+#include "search/fast_search.h"
+#include "search/search_ledger.h"
+
+// More threads than this buys nothing: the search has fewer than 2,048
+// combinations to share, and each thread keeps memos of its own.
+constexpr int MAX_SEARCH_THREADS = 256;
+
+struct ParallelSearch {
+  std::unique_ptr<FastSearch> lead;  // the calling thread's, which also draws the winner
+  int worker_count;                  // further threads besides the calling one
+  std::unique_ptr<std::unique_ptr<FastSearch>[]> workers;
+  std::unique_ptr<SearchLedger> ledger;
+};
+
+// Storage for a search on threads threads (clamped to 1 to
+// MAX_SEARCH_THREADS), all obtained here; null when memory runs out.
+std::unique_ptr<ParallelSearch> parallel_search_new(int threads,
+                                                    const KernelSet& kernels = best_kernels()) noexcept;
+
+// Takes in the working picture; palette_linear must be prepared.
+void parallel_search_prepare(ParallelSearch& search, const LinearImage& picture) noexcept;
+
+// The search of fast_search_global_colours. A thread that cannot be started
+// leaves its share to the others.
+GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
+                                             const ProgressSink& progress = stderr_progress()) noexcept;

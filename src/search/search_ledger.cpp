@@ -1,0 +1,93 @@
+#include "search/search_ledger.h"
+
+#include "search/fast_kernels.h"
+
+namespace {
+
+int combination_code(int bck, int brd, int aux) noexcept {
+  return (bck * BORDER_COLOUR_COUNT + brd) * COLOUR_COUNT + aux;
+}
+
+void merge_ready(SearchLedger& ledger, const ProgressSink& progress) noexcept {
+  while (ledger.merged < ledger.count) {
+    const int i = ledger.merged;
+    if (ledger.state[i] == LEDGER_FINISHED) {
+      const double e = ledger.total[i];
+      if (ledger.best > e) {
+        ledger.best = e;
+        ledger.winner = ledger.combination[i];
+        print_search_progress(progress, ledger.winner.bck, ledger.winner.brd, ledger.winner.aux, e);
+      }
+    } else if (ledger.state[i] != LEDGER_SKIPPED) {
+      return;
+    }
+    ++ledger.merged;
+  }
+}
+
+}  // namespace
+
+void search_ledger_start(SearchLedger& ledger) noexcept {
+  int index_of[COMBINATION_COUNT];
+  ledger.count = 0;
+  for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
+    bool seen[EQUIVALENCE_CLASSES] = {};
+    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
+      for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
+        const int cls = equivalence_class(bck, brd, aux);
+        if (seen[cls]) continue;
+        seen[cls] = true;
+        const int i = ledger.count++;
+        index_of[combination_code(bck, brd, aux)] = i;
+        ledger.combination[i] = {bck, brd, aux};
+        // The partner (bck, aux, brd) comes earlier in the loop, since its brd
+        // is the lower, and is never an equivalence skip: its class is new.
+        ledger.swap_partner[i] =
+            swaps_with_later(bck, aux, brd) ? index_of[combination_code(bck, aux, brd)] : NO_SWAP_PARTNER;
+      }
+  }
+  for (int i = 0; i < ledger.count; ++i) {
+    ledger.state[i] = LEDGER_OPEN;
+    ledger.total[i] = ABANDONED;
+    ledger.brd_aux_ties[i] = false;
+  }
+  ledger.next_claim = 0;
+  ledger.merged = 0;
+  ledger.best = SCREEN_ERROR_BOUND;
+  ledger.winner = {0, 0, 0};
+}
+
+int search_ledger_claim(SearchLedger& ledger) noexcept {
+  if (ledger.next_claim >= ledger.count) return -1;
+  const int i = ledger.next_claim++;
+  ledger.state[i] = LEDGER_CLAIMED;
+  return i;
+}
+
+bool search_ledger_may_skip(const SearchLedger& ledger, int i) noexcept {
+  const int partner = ledger.swap_partner[i];
+  return partner != NO_SWAP_PARTNER && ledger.state[partner] == LEDGER_FINISHED && !ledger.brd_aux_ties[partner];
+}
+
+double search_ledger_bound(const SearchLedger& ledger, int i) noexcept {
+  double bound = ledger.best;
+  // Past the merged prefix only finished ones count, and only those before i.
+  for (int j = ledger.merged; j < i; ++j)
+    if (ledger.state[j] == LEDGER_FINISHED && bound > ledger.total[j]) bound = ledger.total[j];
+  return bound;
+}
+
+void search_ledger_record(SearchLedger& ledger, int i, double total, bool brd_aux_ties,
+                          const ProgressSink& progress) noexcept {
+  ledger.total[i] = total;
+  ledger.brd_aux_ties[i] = brd_aux_ties;
+  ledger.state[i] = LEDGER_FINISHED;
+  merge_ready(ledger, progress);
+}
+
+void search_ledger_skip(SearchLedger& ledger, int i, const ProgressSink& progress) noexcept {
+  ledger.state[i] = LEDGER_SKIPPED;
+  merge_ready(ledger, progress);
+}
+
+bool search_ledger_done(const SearchLedger& ledger) noexcept { return ledger.merged == ledger.count; }
