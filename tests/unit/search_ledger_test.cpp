@@ -1,0 +1,338 @@
+// The ledger against the one-thread loop, with made-up totals and completion
+// orders scripted as threads could produce them: the same progress lines and
+// winner whatever the order, bounds only from earlier finished combinations,
+// and swap skips only on a partner that finished without a tie.
+
+#include "search/search_ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "search/fast_kernels.h"
+#include "search/search_in_order.h"
+
+namespace {
+
+int code_of(int bck, int brd, int aux) { return (bck * BORDER_COLOUR_COUNT + brd) * COLOUR_COUNT + aux; }
+int code_of(const GlobalColours& c) { return code_of(c.bck, c.brd, c.aux); }
+
+// Exact totals and tie flags for every combination, made so that they could
+// come from a real picture: a combination that swaps brd and aux of an
+// earlier one whose work met no tie has that one's total.
+struct FakeTotals {
+  std::vector<double> total = std::vector<double>(COMBINATION_COUNT);
+  std::vector<bool> ties = std::vector<bool>(COMBINATION_COUNT);
+
+  // What a kernel gives: the exact total only below the bound.
+  ComboOutcome evaluate(int code, double bound) const {
+    return ComboOutcome{total[code] < bound ? total[code] : ABANDONED, ties[code]};
+  }
+};
+
+void tie_swapped_totals(FakeTotals& fake) {
+  for (int bck = 0; bck < COLOUR_COUNT; ++bck)
+    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
+      for (int aux = 0; aux < BORDER_COLOUR_COUNT; ++aux)
+        if (swaps_with_later(bck, brd, aux) && !fake.ties[code_of(bck, brd, aux)])
+          fake.total[code_of(bck, aux, brd)] = fake.total[code_of(bck, brd, aux)];
+}
+
+struct Shape {
+  const char* name;
+  std::function<double(int index, std::mt19937& random)> total;
+  double tie_share;
+};
+
+FakeTotals make_totals(const Shape& shape, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  FakeTotals fake;
+  std::bernoulli_distribution tie(shape.tie_share);
+  for (int code = 0; code < COMBINATION_COUNT; ++code) {
+    fake.total[code] = shape.total(code, random);
+    fake.ties[code] = tie(random);
+  }
+  tie_swapped_totals(fake);
+  return fake;
+}
+
+const Shape SHAPES[] = {
+    // Many equal totals, so that strictness decides which ones print.
+    {"coarse random", [](int, std::mt19937& r) { return 1.0e15 + 1.0e12 * static_cast<double>(r() % 40); }, 0.3},
+    // Falling with noise: a new best every so often all the way through.
+    {"falling",
+     [](int code, std::mt19937& r) { return 3.0e15 - 1.0e12 * code + 4.0e12 * static_cast<double>(r() % 8); },
+     0.2},
+    // Every one lower than the one before: every combination tried prints.
+    {"strictly falling", [](int code, std::mt19937&) { return 5.0e15 - 1.0e12 * code; }, 0.0},
+    // All alike: only the first prints, and every swap is settled by ties.
+    {"all equal", [](int, std::mt19937&) { return 7.0e14; }, 1.0},
+    {"zero first", [](int code, std::mt19937& r) { return code == 0 ? 0.0 : 1.0e9 * (1 + r() % 5); }, 0.5},
+};
+
+void append_line(void* context, const char* line) { static_cast<std::string*>(context)->append(line); }
+
+struct Outcome {
+  std::string lines;
+  GlobalColours winner{};
+  std::set<int> skipped;  // codes of combinations tried by neither count
+};
+
+Outcome run_in_order(const FakeTotals& fake) {
+  Outcome out;
+  std::set<int> evaluated;
+  out.winner = search_in_order(
+      [&](int bck, int brd, int aux, double bound) {
+        evaluated.insert(code_of(bck, brd, aux));
+        return fake.evaluate(code_of(bck, brd, aux), bound);
+      },
+      [](int, int, int) {}, ProgressSink{append_line, &out.lines});
+  SearchLedger ledger;
+  search_ledger_start(ledger);
+  for (int i = 0; i < ledger.count; ++i)
+    if (!evaluated.count(code_of(ledger.combination[i]))) out.skipped.insert(code_of(ledger.combination[i]));
+  return out;
+}
+
+// How the next step of a scripted run is chosen: claim another combination,
+// or finish one of those in flight (given by position, oldest first).
+struct Script {
+  const char* name;
+  int in_flight_limit;
+  // Which in-flight combination finishes next; in_flight is in claim order.
+  std::function<std::size_t(const std::vector<int>& in_flight, const SearchLedger& ledger, std::mt19937& random)>
+      pick;
+  // Whether to claim now rather than finish one, when both are possible.
+  std::function<bool(std::mt19937& random)> claim_first;
+};
+
+std::size_t oldest(const std::vector<int>&, const SearchLedger&, std::mt19937&) { return 0; }
+std::size_t newest(const std::vector<int>& in_flight, const SearchLedger&, std::mt19937&) {
+  return in_flight.size() - 1;
+}
+std::size_t any(const std::vector<int>& in_flight, const SearchLedger&, std::mt19937& random) {
+  return random() % in_flight.size();
+}
+// Holds back every combination that a later one swaps with, for as long as
+// anything else is in flight.
+std::size_t partners_last(const std::vector<int>& in_flight, const SearchLedger& ledger, std::mt19937&) {
+  for (std::size_t k = 0; k < in_flight.size(); ++k) {
+    const GlobalColours c = ledger.combination[in_flight[k]];
+    if (!swaps_with_later(c.bck, c.brd, c.aux)) return k;
+  }
+  return 0;
+}
+
+const Script SCRIPTS[] = {
+    {"one at a time, in order", 1, oldest, [](std::mt19937&) { return true; }},
+    {"all claimed, finished in reverse", COMBINATION_COUNT, newest, [](std::mt19937&) { return true; }},
+    {"two in flight, the later first", 2, newest, [](std::mt19937&) { return true; }},
+    {"eight in flight, any order", 8, any, [](std::mt19937& r) { return r() % 2 == 0; }},
+    {"sixteen in flight, any order, few claims", 16, any, [](std::mt19937& r) { return r() % 5 == 0; }},
+    {"swap partners finish late", 12, partners_last, [](std::mt19937&) { return true; }},
+    {"swap partners finish late, reversed", COMBINATION_COUNT, partners_last, [](std::mt19937&) { return true; }},
+};
+
+// Drives the ledger through one scripted run. A claimed combination is
+// started (its skip decided, its bound taken) only when the script picks it,
+// which may be after later ones have finished; it finishes when picked again.
+// Each bound and each skip is checked as it is handed out.
+Outcome run_scripted(const FakeTotals& fake, const Script& script, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Outcome out;
+  const ProgressSink sink{append_line, &out.lines};
+  SearchLedger ledger;
+  search_ledger_start(ledger);
+  std::vector<int> in_flight;
+  std::vector<bool> started(ledger.count, false);
+  std::vector<double> bound_of(ledger.count);
+  std::vector<bool> finished(ledger.count, false);
+  bool claims_left = true;
+  while (claims_left || !in_flight.empty()) {
+    const bool can_claim = claims_left && static_cast<int>(in_flight.size()) < script.in_flight_limit;
+    if (can_claim && (in_flight.empty() || script.claim_first(random))) {
+      const int i = search_ledger_claim(ledger);
+      if (i < 0) {
+        claims_left = false;
+        continue;
+      }
+      in_flight.push_back(i);
+      continue;
+    }
+    const std::size_t k = script.pick(in_flight, ledger, random);
+    const int i = in_flight[k];
+    if (started[i]) {
+      in_flight.erase(in_flight.begin() + static_cast<std::ptrdiff_t>(k));
+      const ComboOutcome result = fake.evaluate(code_of(ledger.combination[i]), bound_of[i]);
+      search_ledger_record(ledger, i, result.total, result.brd_aux_ties, sink);
+      finished[i] = true;
+      continue;
+    }
+    started[i] = true;
+    const int partner = ledger.swap_partner[i];
+    if (search_ledger_may_skip(ledger, i)) {
+      EXPECT_NE(partner, NO_SWAP_PARTNER) << "combination " << i;
+      if (partner != NO_SWAP_PARTNER) {
+        EXPECT_TRUE(finished[partner]) << "skip of " << i << " on an unfinished partner";
+        EXPECT_FALSE(fake.ties[code_of(ledger.combination[partner])]) << "skip of " << i << " on a tie";
+      }
+      in_flight.erase(in_flight.begin() + static_cast<std::ptrdiff_t>(k));
+      out.skipped.insert(code_of(ledger.combination[i]));
+      search_ledger_skip(ledger, i, sink);
+      finished[i] = true;
+      continue;
+    }
+    // The bound must be the lowest exact total among finished earlier ones.
+    double expected = SCREEN_ERROR_BOUND;
+    for (int j = 0; j < i; ++j) {
+      if (!finished[j] || ledger.state[j] != LEDGER_FINISHED) continue;
+      const double t = fake.evaluate(code_of(ledger.combination[j]), bound_of[j]).total;
+      if (expected > t) expected = t;
+    }
+    bound_of[i] = search_ledger_bound(ledger, i);
+    EXPECT_EQ(bound_of[i], expected) << "bound of combination " << i;
+  }
+  EXPECT_TRUE(search_ledger_done(ledger));
+  out.winner = ledger.winner;
+  return out;
+}
+
+std::string describe(const GlobalColours& c) {
+  char text[48];
+  std::snprintf(text, sizeof text, "(%d, %d, %d)", c.bck, c.brd, c.aux);
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+    lines.push_back(text.substr(from, end - from));
+  return lines;
+}
+
+// Where two sets of progress lines first part.
+std::string first_difference(const std::string& expected, const std::string& actual) {
+  const std::vector<std::string> e = lines_of(expected);
+  const std::vector<std::string> a = lines_of(actual);
+  for (std::size_t n = 0; n < std::max(e.size(), a.size()); ++n) {
+    const std::string want = n < e.size() ? e[n] : "(none)";
+    const std::string got = n < a.size() ? a[n] : "(none)";
+    if (want != got) return "first difference at line " + std::to_string(n + 1) + ": expected " + want + ", got " + got;
+  }
+  return "no difference";
+}
+
+void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
+
+class LedgerOrders : public testing::TestWithParam<Script> {};
+
+TEST_P(LedgerOrders, GiveTheLinesAndWinnerOfTheLoopInOrder) {
+  const Script& script = GetParam();
+  for (const Shape& shape : SHAPES)
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      SCOPED_TRACE(testing::Message() << shape.name << ", seed " << seed);
+      const FakeTotals fake = make_totals(shape, seed);
+      const Outcome expected = run_in_order(fake);
+      const Outcome got = run_scripted(fake, script, seed * 7919);
+      EXPECT_EQ(got.lines, expected.lines) << first_difference(expected.lines, got.lines);
+      EXPECT_EQ(code_of(got.winner), code_of(expected.winner))
+          << "winner " << describe(got.winner) << ", expected " << describe(expected.winner);
+      // A skip rests on a finished partner, which the loop in order always
+      // has: the ledger skips nothing that the loop evaluates, and in order
+      // it skips exactly what the loop skips.
+      EXPECT_TRUE(std::includes(expected.skipped.begin(), expected.skipped.end(), got.skipped.begin(),
+                                got.skipped.end()));
+      if (script.in_flight_limit == 1) {
+        EXPECT_EQ(got.skipped, expected.skipped);
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LedgerOrders, testing::ValuesIn(SCRIPTS),
+                         [](const testing::TestParamInfo<Script>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p != '\0'; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+// The list itself: the combinations of the loop in order after the
+// equivalence skips, and partners that really swap brd and aux.
+TEST(SearchLedger, ListsTheCombinationsInLoopOrderWithTheirSwapPartners) {
+  SearchLedger ledger;
+  search_ledger_start(ledger);
+  int expected_count = 0;
+  for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
+    std::set<int> classes;
+    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
+      for (int aux = 0; aux < COLOUR_COUNT; ++aux) classes.insert(equivalence_class(bck, brd, aux));
+    expected_count += static_cast<int>(classes.size());
+  }
+  EXPECT_EQ(ledger.count, expected_count);
+  EXPECT_LT(ledger.count, COMBINATION_COUNT);
+  EXPECT_EQ(code_of(ledger.combination[0]), 0);
+  int partners = 0;
+  for (int i = 1; i < ledger.count; ++i) {
+    EXPECT_LT(code_of(ledger.combination[i - 1]), code_of(ledger.combination[i])) << "at " << i;
+    const int p = ledger.swap_partner[i];
+    if (p == NO_SWAP_PARTNER) continue;
+    ++partners;
+    ASSERT_LT(p, i);
+    const GlobalColours a = ledger.combination[p];
+    const GlobalColours b = ledger.combination[i];
+    EXPECT_EQ(a.bck, b.bck);
+    EXPECT_EQ(a.brd, b.aux);
+    EXPECT_EQ(a.aux, b.brd);
+    EXPECT_TRUE(swaps_with_later(a.bck, a.brd, a.aux));
+  }
+  // For each bck, the pairs of distinct border colours other than bck.
+  int expected_partners = 0;
+  for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
+    const int others = bck < BORDER_COLOUR_COUNT ? BORDER_COLOUR_COUNT - 1 : BORDER_COLOUR_COUNT;
+    expected_partners += others * (others - 1) / 2;
+  }
+  EXPECT_EQ(partners, expected_partners);
+}
+
+// A result recorded out of order waits for the ones before it: no line
+// appears until the prefix is complete, then all appear in order.
+TEST(SearchLedger, PrintsNothingUntilTheEarlierCombinationsAreIn) {
+  SearchLedger ledger;
+  search_ledger_start(ledger);
+  std::string lines;
+  const ProgressSink sink{append_line, &lines};
+  const int first = search_ledger_claim(ledger);
+  const int second = search_ledger_claim(ledger);
+  const int third = search_ledger_claim(ledger);
+  ASSERT_EQ(first, 0);
+  EXPECT_EQ(search_ledger_bound(ledger, third), SCREEN_ERROR_BOUND);
+  search_ledger_record(ledger, second, 900.0, false, sink);
+  // The later result bounds later combinations, not earlier ones.
+  EXPECT_EQ(search_ledger_bound(ledger, third), 900.0);
+  EXPECT_EQ(search_ledger_bound(ledger, first), SCREEN_ERROR_BOUND);
+  EXPECT_EQ(lines, "");
+  search_ledger_record(ledger, third, 800.0, false, sink);
+  EXPECT_EQ(lines, "");
+  search_ledger_record(ledger, first, 1000.0, false, sink);
+  const GlobalColours a = ledger.combination[first], b = ledger.combination[second], c = ledger.combination[third];
+  char expected[256];
+  std::snprintf(expected, sizeof expected,
+                "bck=%d, brd=%d, aux=%d; error=1000.000000\nbck=%d, brd=%d, aux=%d; error=900.000000\n"
+                "bck=%d, brd=%d, aux=%d; error=800.000000\n",
+                a.bck, a.brd, a.aux, b.bck, b.brd, b.aux, c.bck, c.brd, c.aux);
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(ledger.merged, 3);
+  EXPECT_EQ(code_of(ledger.winner), code_of(c));
+}
+
+}  // namespace
