@@ -49,6 +49,18 @@ TEST(InMemoryConversion, GivesTheProgramsFilesAndLines) {
             (conversion->colours.bck << 4) + 8 + conversion->colours.brd);
   EXPECT_EQ(static_cast<std::uint8_t>(screen[0]), conversion->colours.aux << 4);
 
+  // Any number of search threads gives the same, lines included.
+  for (const int threads : {2, 5, 32}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::string threaded_lines;
+    const std::optional<Conversion> threaded =
+        convert_picture(*picture, ProgressSink{append_line, &threaded_lines}, threads);
+    ASSERT_TRUE(threaded);
+    EXPECT_EQ(threaded_lines, lines);
+    EXPECT_EQ(threaded->screen_file, conversion->screen_file);
+    EXPECT_EQ(bytes_of(*threaded->preview), bytes_of(*conversion->preview));
+  }
+
   // A sink that takes nothing changes nothing.
   const std::optional<Conversion> silent = convert_picture(*picture, ProgressSink{});
   ASSERT_TRUE(silent);
