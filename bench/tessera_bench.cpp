@@ -1,8 +1,9 @@
 // tessera_bench: times the literal colour search against the fast one on a few
-// pictures, checks that both reach the same result, and measures the peak
+// pictures, checks that both reach the same result, times whole conversions on
+// 1, 2, 4, 8 and all threads (wall and processor time), and measures the peak
 // memory of a whole conversion by the tessera program.
 //
-// Usage: tessera_bench [--fast-only] [--repeats N] [--kernels] [PICTURE_BASE...]
+// Usage: tessera_bench [--fast-only | --threads-only] [--repeats N] [--kernels] [PICTURE_BASE...]
 //
 // With no picture given it uses the committed sample and two pictures drawn in
 // memory: seeded noise and smooth shapes on a gradient. The table goes to
@@ -13,6 +14,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,8 @@
 
 #include "colour/linear_image.h"
 #include "colour/palette.h"
+#include "driver/conversion.h"
+#include "driver/thread_count.h"
 #include "image/image.h"
 #include "search/colour_search.h"
 #include "search/fast_kernels.h"
@@ -42,6 +46,7 @@ namespace {
 
 struct Options {
   bool fast_only = false;
+  bool threads_only = false;
   bool list_kernels = false;
   int repeats = 5;
   std::vector<std::string> bases;
@@ -66,8 +71,35 @@ bool same_result(const SearchResult& a, const SearchResult& b) {
          a.screen == b.screen && a.preview == b.preview && a.progress == b.progress;
 }
 
-void usage() {
-  std::fprintf(stderr, "usage: tessera_bench [--fast-only] [--repeats N] [--kernels] [PICTURE_BASE...]\n");
+constexpr const char* USAGE =
+    "usage: tessera_bench [--fast-only | --threads-only] [--repeats N] [--kernels] [PICTURE_BASE...]\n";
+
+void usage() { std::fputs(USAGE, stderr); }
+
+void help() {
+  std::fputs(USAGE, stdout);
+  std::fputs(
+      "\n"
+      "Times the plain colour search once and the fast one N times (default 5) on\n"
+      "each picture (the sample and two drawn pictures, or the PICTURE_BASEs given),\n"
+      "checks that they agree, then times whole conversions on 1, 2, 4, 8 and all\n"
+      "the processors this process may use, wall and processor time, checked\n"
+      "against the one-thread conversion. Tables go to standard output in Markdown.\n"
+      "\n"
+      "  --fast-only     skip the plain search\n"
+      "  --threads-only  only the table of thread counts\n"
+      "  --repeats N     runs of each fast measurement, the fastest kept (1 to 1000)\n"
+      "  --kernels       list the kernel sets this build and processor offer, and exit\n"
+      "  --help          show this text and exit\n"
+      "\n"
+      "The program tessera searches on as many threads as TESSERA_THREADS says (a\n"
+      "whole number from 1 to 256), or else on every processor it may use; the\n"
+      "bench sets the count of each of its own runs itself, and its peak-memory\n"
+      "runs of tessera set TESSERA_THREADS. Pin the bench to named cores with\n"
+      "taskset: \"all\" is the number of cores it is given.\n"
+      "Exit status 1 when results disagree or a measurement fails, 2 for a wrong\n"
+      "command line.\n",
+      stdout);
 }
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -76,6 +108,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--fast-only") {
       options.fast_only = true;
+    } else if (arg == "--threads-only") {
+      options.threads_only = true;
     } else if (arg == "--kernels") {
       options.list_kernels = true;
     } else if (arg == "--repeats") {
@@ -90,6 +124,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.bases.push_back(arg);
     }
   }
+  if (options.fast_only && options.threads_only) return std::nullopt;
   return options;
 }
 
@@ -249,7 +284,7 @@ Check time_fast(const LinearImage& linear, const KernelSet& kernels, int repeats
 // kernel's accounting of the finished child, or nothing when the run fails.
 // A child's peak starts from the memory it was forked with, so this must run
 // while this process is still small: before any picture is loaded or searched.
-std::optional<long> conversion_peak_kib(const std::string& input_base) {
+std::optional<long> conversion_peak_kib(const std::string& input_base, int threads) {
   std::error_code error;
   const std::filesystem::path dir = std::filesystem::temp_directory_path(error) / "tessera-bench-XXXXXX";
   if (error) return std::nullopt;
@@ -267,8 +302,15 @@ std::optional<long> conversion_peak_kib(const std::string& input_base) {
   std::vector<char*> argv = {program.data(), const_cast<char*>(input_base.c_str()),
                              const_cast<char*>(preview_base.c_str()), const_cast<char*>(screen_path.c_str()),
                              nullptr};
+  std::vector<std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "TESSERA_THREADS=", 16) != 0) variables.emplace_back(*e);
+  variables.push_back(std::string(THREADS_VARIABLE) + "=" + std::to_string(threads));
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
 
   std::optional<long> peak;
@@ -281,6 +323,57 @@ std::optional<long> conversion_peak_kib(const std::string& input_base) {
   }
   std::filesystem::remove_all(dir_name, error);
   return peak;
+}
+
+double processor_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void keep_line(void* context, const char* line) { static_cast<std::string*>(context)->append(line); }
+
+struct ConversionTiming {
+  double wall = 0.0;       // the fastest run's
+  double processor = 0.0;  // the least of any run
+};
+
+// Whole conversions in memory on threads threads, each checked against the
+// reference (the first one-thread run: files and progress lines).
+Check time_conversion(const Image& picture, int threads, int repeats, std::optional<Conversion>& reference,
+                      std::string& reference_lines, ConversionTiming& timing) {
+  for (int i = 0; i < repeats; ++i) {
+    std::string lines;
+    const auto start = std::chrono::steady_clock::now();
+    const double processor_start = processor_seconds();
+    std::optional<Conversion> run = convert_picture(picture, ProgressSink{keep_line, &lines}, threads);
+    const double processor = processor_seconds() - processor_start;
+    const double wall = seconds_since(start);
+    if (!run) return Check::FAILED;
+    if (!reference) {
+      reference = std::move(run);
+      reference_lines = lines;
+    } else {
+      bool same = run->screen_file == reference->screen_file && lines == reference_lines;
+      for (int y = 0; same && y < PICTURE_HEIGHT; ++y)
+        same = std::memcmp(run->preview->rows[y], reference->preview->rows[y],
+                           std::size_t{PICTURE_WIDTH} * CHANNELS) == 0;
+      if (!same) return Check::MISMATCH;
+    }
+    timing.wall = i == 0 ? wall : std::min(timing.wall, wall);
+    timing.processor = i == 0 ? processor : std::min(timing.processor, processor);
+  }
+  return Check::SAME;
+}
+
+// 1, 2, 4, 8 and every processor there is, without repeats or counts above it.
+std::vector<int> thread_counts() {
+  const int all = usable_processor_count();
+  std::vector<int> counts;
+  for (int n : {1, 2, 4, 8})
+    if (n < all) counts.push_back(n);
+  counts.push_back(all);
+  return counts;
 }
 
 std::string format_seconds(double s) {
@@ -299,6 +392,11 @@ std::string format_ratio(double numerator, double denominator) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0) {
+      help();
+      return 0;
+    }
   const std::optional<Options> parsed = parse_options(argc, argv);
   if (!parsed) {
     usage();
@@ -313,10 +411,15 @@ int main(int argc, char** argv) {
     if (avx2 != nullptr) std::printf("%s\n", avx2->name);
     return 0;
   }
-  const std::optional<long> peak = conversion_peak_kib(TESSERA_SAMPLE_BASE);
-  if (!peak) {
-    std::fprintf(stderr, "tessera_bench: the conversion of the sample by %s failed\n", TESSERA_BINARY);
-    return 1;
+  const std::vector<int> counts = thread_counts();
+  std::vector<long> peaks;
+  for (int threads : counts) {
+    const std::optional<long> peak = conversion_peak_kib(TESSERA_SAMPLE_BASE, threads);
+    if (!peak) {
+      std::fprintf(stderr, "tessera_bench: the conversion of the sample by %s failed\n", TESSERA_BINARY);
+      return 1;
+    }
+    peaks.push_back(*peak);
   }
 
   // The scalar set is timed as well when it is not already the one in use.
@@ -342,12 +445,15 @@ int main(int argc, char** argv) {
   LinearImage linear = linear_image_new();
   if (!linear) return 1;
 
-  std::printf("| picture | literal s | fast s (min of %d) | ratio | kernels | scalar fast s | scalar ratio |\n",
-              options.repeats);
-  std::printf("|---|---:|---:|---:|---|---:|---:|\n");
-  std::fflush(stdout);
+  if (!options.threads_only) {
+    std::printf("| picture | literal s | fast s (min of %d) | ratio | kernels | scalar fast s | scalar ratio |\n",
+                options.repeats);
+    std::printf("|---|---:|---:|---:|---|---:|---:|\n");
+    std::fflush(stdout);
+  }
 
   for (const Picture& picture : pictures) {
+    if (options.threads_only) break;
     linearise_image(*picture.image, linear);
 
     std::optional<SearchResult> reference;
@@ -398,6 +504,41 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  std::printf("\nPeak memory of a whole conversion of the sample by tessera: %ld KiB\n", *peak);
+  if (!options.threads_only) std::printf("\n");
+  std::printf("| picture | threads | wall s (min of %d) | processor s | wall speed-up | processor / one thread's |\n",
+              options.repeats);
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  std::fflush(stdout);
+  for (const Picture& picture : pictures) {
+    std::optional<Conversion> reference;
+    std::string reference_lines;
+    ConversionTiming one{};
+    for (int threads : counts) {
+      std::fprintf(stderr, "tessera_bench: %s: whole conversions on %d threads, %d runs ...\n", picture.name.c_str(),
+                   threads, options.repeats);
+      ConversionTiming timing{};
+      switch (time_conversion(*picture.image, threads, options.repeats, reference, reference_lines, timing)) {
+        case Check::SAME:
+          break;
+        case Check::MISMATCH:
+          std::printf("MISMATCH: %s: the conversion on %d threads differs from the one on 1\n", picture.name.c_str(),
+                      threads);
+          return 1;
+        case Check::FAILED:
+          std::fprintf(stderr, "tessera_bench: %s: the conversion could not run\n", picture.name.c_str());
+          return 1;
+      }
+      if (threads == 1) one = timing;
+      std::printf("| %s | %d | %s | %s | %s | %s |\n", picture.name.c_str(), threads,
+                  format_seconds(timing.wall).c_str(), format_seconds(timing.processor).c_str(),
+                  format_ratio(one.wall, timing.wall).c_str(), format_ratio(timing.processor, one.processor).c_str());
+      std::fflush(stdout);
+    }
+  }
+
+  std::printf("\nPeak memory of a whole conversion of the sample by tessera:");
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    std::printf("%s %ld KiB on %d thread%s", i == 0 ? "" : ",", peaks[i], counts[i], counts[i] == 1 ? "" : "s");
+  std::printf("\n");
   return 0;
 }
