@@ -63,7 +63,8 @@ TEST_P(ThreadCounts, GiveTheFilesAndLinesOfOneThread) {
   ASSERT_EQ(one.screen.size(), e2e::SCREEN_FILE_SIZE);
   // Counts the variable takes, and values it refuses, which mean "every
   // processor"; null leaves it unset.
-  const char* const counts[] = {"2", "3", "13", "64", "256", nullptr, "0", "257", "many", "", "-4", " 8", "8 "};
+  // (The parsing of every kind of value is the unit tests' business.)
+  const char* const counts[] = {"2", "3", "13", "256", nullptr, "0", "many"};
   for (const char* threads : counts) {
     SCOPED_TRACE(threads != nullptr ? std::string("TESSERA_THREADS=\"") + threads + "\"" : "TESSERA_THREADS unset");
     const ThreadedRun run = convert_with(input, threads);
