@@ -1,0 +1,103 @@
+// The search on several threads against the fast search on one, in memory,
+// on pictures of kinds the pinned ones do not cover: the same winner, the
+// same progress lines and the same drawing, for every thread count.
+
+#include "search/parallel_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "search/fast_search.h"
+#include "support/screen_fixtures.h"
+
+namespace {
+
+struct Kind {
+  const char* name;
+  std::function<std::uint8_t(SeededRandom& random, int x, int y, int ch)> value;
+};
+
+std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+const Kind KINDS[] = {
+    // Flat blocks of random colours whose edges fall across cells.
+    {"random blocks",
+     [](SeededRandom& random, int x, int y, int ch) {
+       const std::uint32_t block = static_cast<std::uint32_t>((x / 13) * 97 + (y / 11) * 31 + ch * 7);
+       return clamp_byte(static_cast<int>((block * 2654435761u) >> 24) + random.between(-3, 3));
+     }},
+    // Thin stripes in two colours: many multicolour cells, and ties.
+    {"stripes",
+     [](SeededRandom&, int x, int y, int ch) {
+       return static_cast<std::uint8_t>(((x / 2 + y / 3) % 2 == 0) ? (ch == 1 ? 200 : 30) : (ch == 2 ? 240 : 90));
+     }},
+    // Mostly dark with bright specks.
+    {"specks",
+     [](SeededRandom& random, int, int, int) {
+       return random.between(0, 99) < 3 ? std::uint8_t{255} : static_cast<std::uint8_t>(random.between(0, 20));
+     }},
+    {"grey ramp", [](SeededRandom&, int x, int y, int) { return clamp_byte((x + y) * 255 / 505); }},
+};
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
+void append_line(void* context, const char* line) { static_cast<std::string*>(context)->append(line); }
+
+class ParallelSearchPictures : public testing::TestWithParam<Kind> {};
+
+TEST_P(ParallelSearchPictures, GivesTheOneThreadSearchOnAnyThreadCount) {
+  SeededRandom random(4242);
+  const LinearImage picture =
+      linear_from_bytes([&](int x, int y, int ch) { return GetParam().value(random, x, y, ch); });
+
+  ScreenFixture one(linear_copy(picture), 0x11, 0x22);
+  std::unique_ptr<FastSearch> sequential = fast_search_new();
+  ASSERT_NE(sequential, nullptr);
+  fast_search_prepare(*sequential, one.picture);
+  std::string expected_lines;
+  const GlobalColours expected =
+      fast_search_global_colours(*sequential, *one.screen, *one.preview, ProgressSink{append_line, &expected_lines});
+
+  for (const int threads : {1, 2, 5, 16}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    ScreenFixture many(linear_copy(picture), 0x33, 0x44);
+    std::unique_ptr<ParallelSearch> search = parallel_search_new(threads);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->worker_count, threads - 1);
+    parallel_search_prepare(*search, many.picture);
+    std::string lines;
+    const GlobalColours got =
+        parallel_search_global_colours(*search, *many.screen, *many.preview, ProgressSink{append_line, &lines});
+    EXPECT_EQ(lines, expected_lines);
+    EXPECT_EQ(got.bck, expected.bck);
+    EXPECT_EQ(got.brd, expected.brd);
+    EXPECT_EQ(got.aux, expected.aux);
+    EXPECT_TRUE(same_screen(*one.screen, *many.screen));
+    EXPECT_TRUE(same_preview(*one.preview, *many.preview));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ParallelSearchPictures, testing::ValuesIn(KINDS),
+                         [](const testing::TestParamInfo<Kind>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p != '\0'; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+TEST(ParallelSearchStorage, ThreadCountsOutsideTheRangeAreClamped) {
+  std::unique_ptr<ParallelSearch> none = parallel_search_new(0);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->worker_count, 0);
+  std::unique_ptr<ParallelSearch> too_many = parallel_search_new(MAX_SEARCH_THREADS + 100);
+  ASSERT_NE(too_many, nullptr);
+  EXPECT_EQ(too_many->worker_count, MAX_SEARCH_THREADS - 1);
+}
+
+}  // namespace
