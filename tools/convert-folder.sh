@@ -4,12 +4,15 @@
 #
 #   tools/convert-folder.sh INPUT_FOLDER OUTPUT_FOLDER [tessera-view options]
 #
-# For INPUT_FOLDER/NAME.ppm it writes OUTPUT_FOLDER/NAME.bin (the screen file)
-# and OUTPUT_FOLDER/NAME.png (tessera-view's picture of it, with the options
-# given); tessera's own preview is not kept. JOBS sets how many pictures are
-# converted at once (default: nproc); TESSERA and TESSERA_VIEW name the
-# programs (default: the ones on PATH). It prints one line per picture and
-# exits with 1 if any picture failed.
+# For INPUT_FOLDER/NAME.ppm (a file, or a link to one) it writes
+# OUTPUT_FOLDER/NAME.bin (the screen file) and OUTPUT_FOLDER/NAME.png
+# (tessera-view's picture of it, with the options given); tessera's own
+# preview goes to a scratch folder of the script's own and is not kept, so the
+# two folders may be one. The tessera-view options are checked before any
+# picture is converted. JOBS sets how many pictures are converted at once
+# (default: nproc); TESSERA and TESSERA_VIEW name the programs (default: the
+# ones on PATH). It prints one line per picture and exits with 1 if any
+# picture failed, with 2 for wrong options.
 set -euo pipefail
 
 if (($# < 2)); then
@@ -19,22 +22,49 @@ fi
 input=$1
 output=$2
 shift 2
-mkdir -p "$output"
 
 export TESSERA=${TESSERA:-tessera}
 export TESSERA_VIEW=${TESSERA_VIEW:-tessera-view}
-export CONVERT_OUTPUT=$output
+# One process per picture already keeps every core busy; threads of its own
+# in each would only compete with the others.
+export TESSERA_THREADS=1
 jobs=${JOBS:-$(nproc)}
+
+# The previews and the option check go to a folder of the script's own,
+# removed at the end, by Ctrl-C or a signal too.
+scratch=
+remove_scratch() { if [[ -n $scratch ]]; then rm -rf -- "$scratch"; fi; }
+trap remove_scratch EXIT
+for signal in INT TERM HUP; do
+  # shellcheck disable=SC2064 # the signal is meant to be expanded now
+  trap "remove_scratch; trap - $signal EXIT; kill -s $signal \$\$" "$signal"
+done
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/convert-folder.XXXXXX")
+export CONVERT_OUTPUT=$output CONVERT_SCRATCH=$scratch
+
+# The options, read by tessera-view itself: with a screen file that does not
+# exist, good options fail with 1 and wrong ones with 2 and the usage, before
+# anything is converted or the output folder is made.
+check_status=0
+"$TESSERA_VIEW" "$@" -- "$scratch/check.bin" "$scratch/check.png" >"$scratch/check.out" 2>"$scratch/check.err" ||
+  check_status=$?
+if ((check_status != 1)); then
+  cat "$scratch/check.out"
+  cat "$scratch/check.err" >&2
+  exit $((check_status == 0 ? 2 : check_status))
+fi
+mkdir -p "$output"
 
 # convert_one [options] PICTURE: one picture, in a shell of its own that
 # xargs starts. tessera takes the picture's name without .ppm; its progress
-# lines are dropped, since many runs at once would mix them.
+# lines are dropped, since many runs at once would mix them. The names in one
+# input folder differ, so the scratch previews do too.
 convert_one() {
   local picture=${!#} options=("${@:1:$#-1}") name base status=0
   name=$(basename "$picture" .ppm)
   base=$CONVERT_OUTPUT/$name
-  "$TESSERA" "${picture%.ppm}" "$base.preview" "$base.bin" 2>/dev/null || status=$?
-  rm -f "$base.preview.ppm"
+  "$TESSERA" "${picture%.ppm}" "$CONVERT_SCRATCH/$name.preview" "$base.bin" 2>/dev/null || status=$?
+  rm -f -- "$CONVERT_SCRATCH/$name.preview.ppm"
   if ((status != 0)); then
     echo "$picture: tessera failed (exit status $status)" >&2
     return 1
@@ -44,7 +74,8 @@ convert_one() {
 }
 export -f convert_one
 
-# NUL-separated names survive blanks and newlines in file names; -n 1 gives
-# each process one picture, -P runs that many side by side.
-find "$input" -maxdepth 1 -type f -name '*.ppm' -print0 |
+# NUL-separated names survive blanks and newlines in file names; -L makes a
+# link to a picture count as the picture; -n 1 gives each process one
+# picture, -P runs that many side by side.
+find -L "$input" -maxdepth 1 -type f -name '*.ppm' -print0 |
   xargs -0 -r -n 1 -P "$jobs" bash -c 'convert_one "$@"' convert_one "$@" || exit 1

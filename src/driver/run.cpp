@@ -2,12 +2,21 @@
 
 #include "driver/conversion.h"
 #include "driver/thread_count.h"
+#include "image/file_identity.h"
 #include "image/image.h"
 #include "screen/screen_file.h"
 
 namespace {
+
 constexpr int ARGUMENT_COUNT = 3;
+
+// Whether an output names the file that was read, by whatever name: writing
+// it would replace the picture with a result of it.
+bool names_input(const char* output, const FileIdentity& input) noexcept {
+  return same_file(file_identity_at(output), input);
 }
+
+}  // namespace
 
 int run_tessera(int argc, char** argv) noexcept {
   if (argc != ARGUMENT_COUNT + 1) return EXIT_FAILURE_STATUS;
@@ -15,8 +24,15 @@ int run_tessera(int argc, char** argv) noexcept {
   const char* preview_base = argv[2];
   const char* screen_path = argv[3];
 
-  ImagePtr input = image_load(input_base);
+  FileIdentity input_file;
+  ImagePtr input = image_load(input_base, &input_file);
   if (!input || !is_convertible_picture(*input)) return EXIT_FAILURE_STATUS;
+  // Before any work: neither output may be the picture itself. The preview is
+  // an RGB picture, saved as PREVIEW_BASE.ppm.
+  const std::optional<std::string> preview_path = path_concat(preview_base, image_extension(KIND_RGB24));
+  if (!preview_path) return EXIT_FAILURE_STATUS;
+  if (names_input(preview_path->c_str(), input_file) || names_input(screen_path, input_file))
+    return EXIT_FAILURE_STATUS;
   std::optional<Conversion> conversion = convert_picture(*input, stderr_progress(), search_thread_count());
   if (!conversion) return EXIT_FAILURE_STATUS;
 

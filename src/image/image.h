@@ -38,10 +38,18 @@ ImagePtr image_new(std::uint32_t width, std::uint32_t height, std::int32_t kind)
 // base + suffix, or nothing when memory runs out.
 std::optional<std::string> path_concat(std::string_view base, std::string_view suffix) noexcept;
 
-// The image read from base + ".pgm", ".ppm" or ".pfm" (first that opens with
-// its magic), or null.
-ImagePtr image_load(const char* base) noexcept;
+struct FileIdentity;
 
-// Writes image to base + the extension of its kind. Best effort: nothing is
-// reported, and a file that could not be written whole is removed.
+// The image read from base + ".pgm", ".ppm" or ".pfm" (first that opens with
+// its magic), or null. source, when given, is set to the file that was read
+// (the one that opened with its magic, even if the rest of it failed).
+ImagePtr image_load(const char* base, FileIdentity* source = nullptr) noexcept;
+
+// The extension image_save gives a kind, ".ppm" for KIND_RGB24; null for an
+// unknown kind.
+const char* image_extension(std::int32_t kind) noexcept;
+
+// Writes image to base + the extension of its kind, whole or not at all (see
+// output_file.h). Best effort: nothing is reported, and a file that could not
+// be written whole leaves what was there before as it was.
 void image_save(const Image* image, const char* base) noexcept;

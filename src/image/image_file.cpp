@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/file_identity.h"
 #include "image/header_line.h"
 #include "image/image.h"
 #include "image/output_file.h"
@@ -71,7 +72,8 @@ FileOwner open_with_magic(const char* base, const char* extension, const char* m
   return stream;
 }
 
-ImagePtr image_load(const char* base) noexcept {
+ImagePtr image_load(const char* base, FileIdentity* source) noexcept {
+  if (source != nullptr) *source = FileIdentity{};
   if (base == nullptr) return nullptr;
   FileOwner stream;
   const FileKind* found = nullptr;
@@ -83,6 +85,7 @@ ImagePtr image_load(const char* base) noexcept {
     }
   }
   if (!stream) return nullptr;
+  if (source != nullptr) *source = file_identity_of(stream.get());
 
   char line[HEADER_LINE_CAPACITY];
   read_non_comment_line(stream.get(), line);
@@ -100,6 +103,11 @@ ImagePtr image_load(const char* base) noexcept {
     if (std::fread(image->rows[y], 1, row_bytes, stream.get()) != row_bytes) return nullptr;
   }
   return image;
+}
+
+const char* image_extension(std::int32_t kind) noexcept {
+  const FileKind* found = file_kind_of(kind);
+  return found != nullptr ? found->extension : nullptr;
 }
 
 void image_save(const Image* image, const char* base) noexcept {

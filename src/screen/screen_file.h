@@ -23,8 +23,8 @@ constexpr unsigned char screen_register_byte(int bck, int brd) noexcept {
 // The screen file's bytes, in file order.
 void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, ScreenFileBytes& bytes) noexcept;
 
-// True when the whole file was written and closed; on failure a regular file
-// that was started is removed.
+// True when the whole file was written; on failure what was at path before
+// stays as it was (see output_file.h).
 bool write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept;
 
 // encode_screen_file, then write_screen_bytes.

@@ -84,5 +84,7 @@ ScreenFileRead screen_file_read(const char* path) noexcept {
     read.size_at_least = stated < count;
     return read;
   }
-  return screen_file_parse(bytes, count);
+  ScreenFileRead read = screen_file_parse(bytes, count);
+  if (known) read.source = identity_of(info);
+  return read;
 }

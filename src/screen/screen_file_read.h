@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/file_identity.h"
 #include "screen/screen_file.h"
 #include "screen/screen_image.h"
 
@@ -39,6 +40,7 @@ struct ScreenFileRead {
   int bck = 0;
   int brd = 0;
   int aux = 0;
+  FileIdentity source;          // the file that was opened, known once it has been
 };
 
 // Checks count bytes as a whole screen file and, when they are one, fills a

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "image/file_identity.h"
 #include "screen/screen_file_read.h"
 #include "view/messages.h"
 #include "view/png_output.h"
@@ -15,7 +16,7 @@
 
 int main(int argc, char** argv) try {
   // Past a file-size limit a write then fails with EFBIG instead of the signal
-  // ending the process, so a partial output is removed like any other.
+  // ending the process, so a partial output is dropped like any other.
   signal(SIGXFSZ, SIG_IGN);
   const ViewOptions options = parse_view_options(argc, argv);
   switch (options.action) {
@@ -37,6 +38,12 @@ int main(int argc, char** argv) try {
   const ScreenFileRead read = screen_file_read(options.screen_path.c_str());
   if (read.fault != SCREEN_FILE_OK) {
     print_failure(options.screen_path, screen_fault_text(read));
+    return VIEW_EXIT_FAILURE;
+  }
+  // Writing over the screen file would replace it with its own picture (or,
+  // should the write fail, lose it).
+  if (same_file(file_identity_at(options.output_path.c_str()), read.source)) {
+    print_failure(options.output_path, OUTPUT_IS_SCREEN_FILE);
     return VIEW_EXIT_FAILURE;
   }
   const ScreenRaster raster = render_screen(*read.screen, read.bck, read.brd, read.aux, options.border);

@@ -20,5 +20,8 @@ void print_usage_error(const std::string& why);
 // "tessera-view: FILE: FAULT" on standard error.
 void print_failure(const std::string& file, const std::string& fault);
 
+// The fault of an output that names the screen file, by whatever name.
+constexpr const char* OUTPUT_IS_SCREEN_FILE = "is the screen file itself";
+
 std::string screen_fault_text(const ScreenFileRead& read);
 std::string output_fault_text(const OutputResult& result);

@@ -81,7 +81,7 @@ OutputResult write_png(const char* path, const ScreenRaster& raster, int scale) 
   result.created = true;
   PngContext context{&file, result.detail};
   const bool encoded = encode_png(context, raster, scale, row.data());
-  if (!encoded) file.ok = false;  // so that finish removes a partial regular file
+  if (!encoded) file.ok = false;  // so that finish drops the partial file
   result.ok = output_file_finish(file) && encoded;
   result.system_error = file.error;
   return result;

@@ -1,8 +1,9 @@
 // Output files that cannot be written whole: a full device, a file size
 // limit, a directory in the way or missing, a pipe whose reader leaves. The
 // screen file decides the exit status and is never left half-written; the
-// preview is passed over, but a half-written regular preview file is removed.
-// Devices, directories and pipes are never removed.
+// preview is passed over. A regular file is there whole or not at all: one
+// that was there before stays as it was. Devices, directories and pipes are
+// never removed.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -25,6 +26,11 @@
 namespace {
 
 const char* const FULL_DEVICE = "/dev/full";
+// What stands at an output's path before a run that must keep or replace it;
+// its mode is one that a file made by the run would not have.
+const std::string OLD_FILE = "an older file\n";
+constexpr std::filesystem::perms OLD_FILE_PERMISSIONS =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read;
 
 // Both outputs fail: the screen file's stdio buffer first reaches the disk at
 // 4096 and 8192 bytes, and its tail cannot follow. The progress output on
@@ -50,7 +56,9 @@ bool is_fifo(const std::string& path) {
 // after it.
 enum class At {
   FILE_WRITTEN,        // nothing; afterwards the whole file
-  FILE_REMOVED,        // nothing; the file cannot be written whole, and nothing is left
+  NOTHING_LEFT,        // nothing; the file cannot be written whole, and nothing is left
+  OLD_FILE_KEPT,       // an older file; the new one cannot be written whole, and the old one stays
+  OLD_FILE_REPLACED,   // an older file; afterwards the whole new file
   MISSING_DIRECTORY,   // a path inside a directory that does not exist
   DIRECTORY,           // an empty directory, which stays
   FULL_DEVICE,         // a symbolic link to the full device, which stays
@@ -72,8 +80,11 @@ void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.id; }
 
 const OutputCase CASES[] = {
     {"ScreenFileOnAFullDevice", At::FILE_WRITTEN, At::FULL_DEVICE, 0, false, 1},
-    {"FileLimitBelowTheScreenFile", At::FILE_REMOVED, At::FILE_REMOVED, LIMIT_BELOW_SCREEN_FILE, false, 1},
-    {"FileLimitBetweenTheFiles", At::FILE_REMOVED, At::FILE_WRITTEN, LIMIT_BETWEEN_FILES, false, 0},
+    {"FileLimitBelowTheScreenFile", At::NOTHING_LEFT, At::NOTHING_LEFT, LIMIT_BELOW_SCREEN_FILE, false, 1},
+    {"FileLimitBelowTheScreenFileOverOldFiles", At::OLD_FILE_KEPT, At::OLD_FILE_KEPT, LIMIT_BELOW_SCREEN_FILE, false,
+     1},
+    {"FileLimitBetweenTheFiles", At::NOTHING_LEFT, At::FILE_WRITTEN, LIMIT_BETWEEN_FILES, false, 0},
+    {"FileLimitBetweenTheFilesOverOldFiles", At::OLD_FILE_KEPT, At::OLD_FILE_REPLACED, LIMIT_BETWEEN_FILES, false, 0},
     {"PreviewOnAFullDevice", At::FULL_DEVICE, At::FILE_WRITTEN, 0, false, 0},
     {"ScreenPathIsADirectory", At::FILE_WRITTEN, At::DIRECTORY, 0, false, 1},
     {"PreviewNameIsADirectory", At::DIRECTORY, At::FILE_WRITTEN, 0, false, 0},
@@ -212,8 +223,13 @@ std::string prepare(const TempDir& dir, At at, const std::string& name, const st
     case At::FULL_DEVICE: std::filesystem::create_symlink(FULL_DEVICE, path); break;
     case At::PIPE_READ_WHOLE:
     case At::PIPE_READER_LEAVES: reader = std::make_unique<PipeReader>(path, at == At::PIPE_READ_WHOLE); break;
+    case At::OLD_FILE_KEPT:
+    case At::OLD_FILE_REPLACED:
+      write_file(path, OLD_FILE);
+      std::filesystem::permissions(path, OLD_FILE_PERMISSIONS);
+      break;
     case At::FILE_WRITTEN:
-    case At::FILE_REMOVED: break;
+    case At::NOTHING_LEFT: break;
   }
   return dir.file(name);
 }
@@ -222,7 +238,15 @@ std::string prepare(const TempDir& dir, At at, const std::string& name, const st
 void expect_left(At at, const std::string& path, const std::string& reference, const std::string& piped) {
   switch (at) {
     case At::FILE_WRITTEN: EXPECT_TRUE(read_file(path) == reference) << path << " is not the whole file"; break;
-    case At::FILE_REMOVED: EXPECT_FALSE(file_exists(path)) << path; break;
+    case At::NOTHING_LEFT: EXPECT_FALSE(file_exists(path)) << path; break;
+    case At::OLD_FILE_KEPT:
+      EXPECT_EQ(read_file(path), OLD_FILE) << path;
+      EXPECT_EQ(std::filesystem::status(path).permissions(), OLD_FILE_PERMISSIONS) << path;
+      break;
+    case At::OLD_FILE_REPLACED:
+      EXPECT_TRUE(read_file(path) == reference) << path << " is not the whole file";
+      EXPECT_EQ(std::filesystem::status(path).permissions(), OLD_FILE_PERMISSIONS) << path;
+      break;
     case At::MISSING_DIRECTORY: break;  // the listing shows that nothing was made
     case At::DIRECTORY:
       EXPECT_TRUE(std::filesystem::is_directory(path));
@@ -241,7 +265,7 @@ void expect_left(At at, const std::string& path, const std::string& reference, c
   }
 }
 
-bool stands_after(At at) { return at != At::FILE_REMOVED && at != At::MISSING_DIRECTORY; }
+bool stands_after(At at) { return at != At::NOTHING_LEFT && at != At::MISSING_DIRECTORY; }
 
 TEST_P(FailingOutputs, ScreenFileDecidesTheStatusAndNothingHalfWrittenStays) {
   const OutputCase& c = GetParam();

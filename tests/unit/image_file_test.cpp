@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "image/file_identity.h"
 #include "image/image.h"
 #include "support/process_limits.h"
 #include "support/temp_dir.h"
@@ -118,6 +119,22 @@ TEST_F(ImageFileTest, MagicMustStandAloneOnTheVeryFirstLine) {
     EXPECT_EQ(image->kind, KIND_RGB24);
     EXPECT_EQ(sample_bytes(*image), "RGB");
   }
+}
+
+// The loader tells which file it read, so that a caller can tell an output
+// that names it.
+TEST_F(ImageFileTest, LoadTellsTheFileItRead) {
+  put(".pgm", "P6\n1 1\n255\nabc");  // the wrong magic for .pgm: passed over
+  put(".ppm", "P6\n1 1\n255\nabc");
+  FileIdentity source;
+  ASSERT_NE(image_load(base().c_str(), &source), nullptr);
+  EXPECT_TRUE(same_file(source, file_identity_at((base() + ".ppm").c_str())));
+  EXPECT_FALSE(same_file(source, file_identity_at((base() + ".pgm").c_str())));
+  EXPECT_FALSE(same_file(source, file_identity_at(base().c_str())));  // no such file
+  std::filesystem::remove(base() + ".ppm");
+  std::filesystem::remove(base() + ".pgm");
+  EXPECT_EQ(image_load(base().c_str(), &source), nullptr);
+  EXPECT_FALSE(source.known);
 }
 
 TEST_F(ImageFileTest, PgmIsTriedBeforePpm) {
@@ -625,7 +642,8 @@ TEST_F(ImageFileTest, DeviceThatFillsUpIsNotRemoved) {
 
 // In a child limited to limit_bytes of file size, saves an over x over
 // picture, which breaks the limit, and a within x within one, which fits:
-// the first must leave no file, the second must be written whole.
+// the first must leave no file (neither a part of it nor a temporary file),
+// the second must be written whole.
 void expect_only_the_whole_file_left(const TempDir& dir, long limit_bytes, std::uint32_t over,
                                      std::uint32_t within) {
   const std::string over_base = dir.file("over");
@@ -641,7 +659,7 @@ void expect_only_the_whole_file_left(const TempDir& dir, long limit_bytes, std::
     fill_distinct(*small);
     image_save(big.get(), over_base.c_str());
     image_save(small.get(), within_base.c_str());
-    if (file_exists(over_base + ".ppm")) {
+    if (file_exists(over_base + ".ppm") || directory_entries(dir.path()).size() != 1) {
       std::fprintf(stderr, "partial file left\n");
       std::_Exit(1);
     }
@@ -655,12 +673,12 @@ void expect_only_the_whole_file_left(const TempDir& dir, long limit_bytes, std::
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(ImageFileDeathTest, PartlyWrittenFileIsRemoved) {
+TEST_F(ImageFileDeathTest, PartlyWrittenFileLeavesNoFile) {
   // 100 x 100 RGB is 30,000 sample bytes; the file-size limit stops it at 4 KiB.
   expect_only_the_whole_file_left(dir_, 4096, 100, 10);
 }
 
-TEST_F(ImageFileDeathTest, FileThatFailsOnlyWhenClosedIsRemoved) {
+TEST_F(ImageFileDeathTest, FileThatFailsOnlyWhenClosedLeavesNoFile) {
   // Both files are small enough to stay in the stream's buffer until the
   // closing writes them out; only the 5 x 5 one (86 bytes) breaks the limit.
   expect_only_the_whole_file_left(dir_, 64, 5, 4);

@@ -1,0 +1,108 @@
+#include "support/running_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string scratch_file(const char* pattern, int& fd) {
+  std::string name = pattern;
+  fd = mkstemp(name.data());
+  return fd >= 0 ? name : std::string();
+}
+
+}  // namespace
+
+RunningProcess::RunningProcess(const std::string& program, const std::vector<std::string>& args,
+                               const StartOptions& options)
+    : own_group_(options.own_process_group) {
+  int out_fd = -1;
+  int err_fd = -1;
+  out_path_ = scratch_file("/tmp/tessera-test-out-XXXXXX", out_fd);
+  err_path_ = scratch_file("/tmp/tessera-test-err-XXXXXX", err_fd);
+  if (out_fd < 0 || err_fd < 0) return;
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const bool switch_user = options.unprivileged && geteuid() == 0;
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (own_group_) setpgid(0, 0);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    for (const int s : options.ignored_signals) ::signal(s, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options.limit_file_bytes > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.limit_file_bytes);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (switch_user &&
+        (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0))
+      _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  // The group exists before anyone signals it, whichever process runs first.
+  if (pid_ > 0 && own_group_) setpgid(pid_, pid_);
+  close(out_fd);
+  close(err_fd);
+}
+
+RunningProcess::~RunningProcess() {
+  if (pid_ > 0 && !reaped_) {
+    signal(SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  if (!out_path_.empty()) std::remove(out_path_.c_str());
+  if (!err_path_.empty()) std::remove(err_path_.c_str());
+}
+
+bool RunningProcess::ended() {
+  if (pid_ <= 0 || reaped_) return true;
+  if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+  return reaped_;
+}
+
+void RunningProcess::signal(int signal_number) const {
+  if (pid_ <= 0 || reaped_) return;
+  if (own_group_)
+    kill(-pid_, signal_number);
+  else
+    kill(pid_, signal_number);
+}
+
+ProcessResult RunningProcess::wait() {
+  ProcessResult result;
+  if (pid_ <= 0) return result;
+  if (!reaped_ && waitpid(pid_, &status_, 0) == pid_) reaped_ = true;
+  if (reaped_) {
+    if (WIFEXITED(status_)) result.exit_status = WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+  }
+  result.standard_output = slurp(out_path_);
+  result.standard_error = slurp(err_path_);
+  return result;
+}

@@ -1,0 +1,160 @@
+// tools/convert-folder.sh: the batch recipe of the README, run on the built
+// programs. Its scratch previews live in a folder of its own, so the output
+// folder may be the input folder; a link to a picture is a picture; wrong
+// viewer options fail before any conversion.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/e2e_helpers.h"
+#include "support/running_process.h"
+#include "support/temp_dir.h"
+#include "view_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture other than the sample, so that converting the wrong one shows.
+std::string other_picture() {
+  return e2e::p6_header(e2e::PICTURE_WIDTH, e2e::PICTURE_HEIGHT) +
+         e2e::pattern_samples(e2e::PICTURE_WIDTH, e2e::PICTURE_HEIGHT, 3);
+}
+
+// The screen file tessera makes of a picture, run on its own.
+std::string screen_of(const std::string& picture) {
+  TempDir dir;
+  write_file(dir.file("in.ppm"), picture);
+  run_process(TESSERA_BINARY, {dir.file("in"), dir.file("preview"), dir.file("screen.bin")});
+  return read_file(dir.file("screen.bin"));
+}
+
+class BatchScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The programs just built, two jobs at once, and a scratch place of the
+    // test's own, which must be empty again after every run.
+    setenv("TESSERA", TESSERA_BINARY, 1);
+    setenv("TESSERA_VIEW", TESSERA_VIEW_BINARY, 1);
+    setenv("JOBS", "2", 1);
+    fs::create_directory(scratch_);
+  }
+  void TearDown() override {
+    for (const char* name : {"TESSERA", "TESSERA_VIEW", "JOBS"}) unsetenv(name);
+  }
+  // TMPDIR only for the script: the test's own folders stay where they are.
+  ProcessResult run(const std::vector<std::string>& args) {
+    setenv("TMPDIR", scratch_.c_str(), 1);
+    ProcessResult r = run_process(TESSERA_CONVERT_FOLDER, args);
+    unsetenv("TMPDIR");
+    return r;
+  }
+
+  TempDir place_;
+  const fs::path scratch_ = place_.path() / "tmp";
+};
+
+// foo.preview.ppm beside foo.ppm is a picture like any other: it is converted,
+// and no preview of foo's run takes its place.
+TEST_F(BatchScript, OutputFolderMayBeTheInputFolder) {
+  TempDir dir;
+  const std::string sample = read_file(TESSERA_SAMPLE_PPM);
+  const std::string other = other_picture();
+  write_file(dir.file("foo.ppm"), sample);
+  write_file(dir.file("foo.preview.ppm"), other);
+
+  const ProcessResult r = run({dir.path().string(), dir.path().string()});
+
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"foo.bin", "foo.png", "foo.ppm", "foo.preview.bin",
+                                                                      "foo.preview.png", "foo.preview.ppm"}));
+  EXPECT_TRUE(read_file(dir.file("foo.ppm")) == sample);
+  EXPECT_TRUE(read_file(dir.file("foo.preview.ppm")) == other) << "an input picture was replaced";
+  EXPECT_TRUE(read_file(dir.file("foo.bin")) == screen_of(sample));
+  EXPECT_TRUE(read_file(dir.file("foo.preview.bin")) == screen_of(other));
+  EXPECT_TRUE(view_test::read_png(dir.file("foo.preview.png")));
+  EXPECT_TRUE(directory_entries(scratch_).empty()) << "the scratch folder was left";
+}
+
+TEST_F(BatchScript, LinkToAPictureIsConverted) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "pictures");
+  fs::create_directory(dir.path() / "in");
+  write_file(dir.file("pictures/pic.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  fs::create_symlink("../pictures/pic.ppm", dir.path() / "in/linked.ppm");
+
+  const ProcessResult r = run({dir.file("in"), dir.file("out")});
+
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_EQ(directory_entries(dir.path() / "out"), (std::vector<std::string>{"linked.bin", "linked.png"}));
+  EXPECT_TRUE(read_file(dir.file("out/linked.bin")) == screen_of(read_file(TESSERA_SAMPLE_PPM)));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "in/linked.ppm"));
+  EXPECT_TRUE(directory_entries(scratch_).empty());
+}
+
+// The viewer's options are read once, by the viewer, before the first
+// picture: a wrong one gives its reason and usage and status 2, and nothing
+// is converted or made.
+TEST_F(BatchScript, WrongViewerOptionFailsBeforeAnyConversion) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "in");
+  write_file(dir.file("in/pic.ppm"), read_file(TESSERA_SAMPLE_PPM));
+
+  const ProcessResult r = run({dir.file("in"), dir.file("out"), "--scale", "99"});
+
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_EQ(r.standard_output, "");
+  EXPECT_EQ(r.standard_error.rfind("tessera-view: --scale takes a whole number from 1 to 16, not '99'\nUsage: ", 0),
+            0u)
+      << r.standard_error;
+  EXPECT_EQ(r.standard_error.find("tessera-view: --scale", 1), std::string::npos) << "the options were read twice";
+  EXPECT_FALSE(file_exists(dir.file("out")));
+  EXPECT_EQ(directory_entries(dir.path() / "in"), std::vector<std::string>{"pic.ppm"});
+  EXPECT_TRUE(directory_entries(scratch_).empty());
+}
+
+// Ctrl-C reaches the script and its jobs at once (one process group): the
+// scratch folder goes, and no output is left half-written, whenever it comes.
+TEST_F(BatchScript, InterruptedBatchLeavesNoScratchFolderAndNoPartialOutput) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "in");
+  for (int i = 0; i < 4; ++i) write_file(dir.file("in/pic" + std::to_string(i) + ".ppm"), read_file(TESSERA_SAMPLE_PPM));
+  StartOptions options;
+  options.own_process_group = true;
+  setenv("TMPDIR", scratch_.c_str(), 1);
+  RunningProcess batch(TESSERA_CONVERT_FOLDER, {dir.file("in"), dir.file("out"), "--scale", "16"}, options);
+  unsetenv("TMPDIR");
+  ASSERT_TRUE(batch.started());
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // A job is writing an output (a temporary file is there; the script's traps
+  // are set long before), or the script has ended.
+  const auto under_way = [&] {
+    for (const std::string& name : directory_entries(dir.path() / "out"))
+      if (name[0] == '.') return true;
+    return false;
+  };
+  while (!batch.ended() && !under_way() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  batch.signal(SIGINT);
+  const ProcessResult r = batch.wait();
+  EXPECT_TRUE(r.signal == SIGINT || r.exit_status == 0) << r.exit_status << " " << r.signal << r.standard_error;
+  EXPECT_TRUE(directory_entries(scratch_).empty()) << "the scratch folder was left";
+  for (const std::string& name : directory_entries(dir.path() / "out")) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(name[0], '.') << "a temporary file was left";
+    const std::string path = dir.file("out/" + name);
+    if (name.ends_with(".bin"))
+      EXPECT_TRUE(e2e::is_well_formed_screen_file(read_file(path)));
+    else
+      EXPECT_TRUE(view_test::read_png(path));
+  }
+}
+
+}  // namespace
