@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "support/e2e_helpers.h"
 #include "support/run_process.h"
 #include "support/screen_fixtures.h"
+#include "support/test_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -76,11 +76,6 @@ TEST_P(ThreadCounts, GiveTheFilesAndLinesOfOneThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ThreadCounts, testing::ValuesIn(PICTURES),
-                         [](const testing::TestParamInfo<Picture>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p != '\0'; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+                         [](const testing::TestParamInfo<Picture>& info) { return parameter_name(info.param.name); });
 
 }  // namespace

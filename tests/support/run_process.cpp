@@ -8,19 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
+#include "support/temp_dir.h"
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& working_directory, long long limit_file_bytes) {
@@ -62,8 +51,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.max_rss_kib = usage.ru_maxrss;
   }
-  result.standard_output = slurp(out_template);
-  result.standard_error = slurp(err_template);
+  result.standard_output = read_file(out_template);
+  result.standard_error = read_file(err_template);
   std::remove(out_template);
   std::remove(err_template);
   return result;

@@ -8,17 +8,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+
+#include "support/temp_dir.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string scratch_file(const char* pattern, int& fd) {
   std::string name = pattern;
@@ -102,7 +95,7 @@ ProcessResult RunningProcess::wait() {
     if (WIFEXITED(status_)) result.exit_status = WEXITSTATUS(status_);
     if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
   }
-  result.standard_output = slurp(out_path_);
-  result.standard_error = slurp(err_path_);
+  result.standard_output = read_file(out_path_);
+  result.standard_error = read_file(err_path_);
   return result;
 }

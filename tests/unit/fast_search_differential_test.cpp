@@ -28,6 +28,7 @@
 #include "search/fast_search.h"
 #include "search/try_cell.h"
 #include "support/screen_fixtures.h"
+#include "support/test_text.h"
 
 // Test names and messages show a kernel set by its name.
 void PrintTo(const KernelSet* kernels, std::ostream* out) { *out << kernels->name; }
@@ -981,27 +982,6 @@ INSTANTIATE_TEST_SUITE_P(Kernels, FastComboTotalTies, testing::ValuesIn(availabl
 // ---------------------------------------------------------------------------
 // Whole searches. The plain one takes about half a minute, so there are few,
 // each shared by every kernel set; the suite can be filtered out by name.
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-testing::AssertionResult same_progress(const std::string& expected, const std::string& actual) {
-  const std::vector<std::string> e = lines_of(expected);
-  const std::vector<std::string> a = lines_of(actual);
-  for (std::size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
-    const std::string want = i < e.size() ? e[i] : "(no line)";
-    const std::string got = i < a.size() ? a[i] : "(no line)";
-    if (want != got)
-      return testing::AssertionFailure()
-             << "progress line " << i + 1 << ": expected \"" << want << "\", got \"" << got << "\"";
-  }
-  if (expected != actual) return testing::AssertionFailure() << "progress text differs in its line ends";
-  return testing::AssertionSuccess();
-}
 
 // The pictures of the whole runs, each its own test, since each takes the
 // plain search's half minute.

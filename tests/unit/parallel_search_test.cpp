@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 
 #include "search/fast_search.h"
 #include "support/screen_fixtures.h"
+#include "support/test_text.h"
 
 namespace {
 
@@ -84,12 +84,7 @@ TEST_P(ParallelSearchPictures, GivesTheOneThreadSearchOnAnyThreadCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ParallelSearchPictures, testing::ValuesIn(KINDS),
-                         [](const testing::TestParamInfo<Kind>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p != '\0'; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+                         [](const testing::TestParamInfo<Kind>& info) { return parameter_name(info.param.name); });
 
 TEST(ParallelSearchStorage, ThreadCountsOutsideTheRangeAreClamped) {
   std::unique_ptr<ParallelSearch> none = parallel_search_new(0);

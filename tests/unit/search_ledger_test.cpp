@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdint>
 #include <functional>
@@ -20,6 +19,7 @@
 
 #include "search/fast_kernels.h"
 #include "search/search_in_order.h"
+#include "support/test_text.h"
 
 namespace {
 
@@ -212,26 +212,6 @@ std::string describe(const GlobalColours& c) {
   return text;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
-    lines.push_back(text.substr(from, end - from));
-  return lines;
-}
-
-// Where two sets of progress lines first part.
-std::string first_difference(const std::string& expected, const std::string& actual) {
-  const std::vector<std::string> e = lines_of(expected);
-  const std::vector<std::string> a = lines_of(actual);
-  for (std::size_t n = 0; n < std::max(e.size(), a.size()); ++n) {
-    const std::string want = n < e.size() ? e[n] : "(none)";
-    const std::string got = n < a.size() ? a[n] : "(none)";
-    if (want != got) return "first difference at line " + std::to_string(n + 1) + ": expected " + want + ", got " + got;
-  }
-  return "no difference";
-}
-
 void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
 
 class LedgerOrders : public testing::TestWithParam<Script> {};
@@ -244,7 +224,7 @@ TEST_P(LedgerOrders, GiveTheLinesAndWinnerOfTheLoopInOrder) {
       const FakeTotals fake = make_totals(shape, seed);
       const Outcome expected = run_in_order(fake);
       const Outcome got = run_scripted(fake, script, seed * 7919);
-      EXPECT_EQ(got.lines, expected.lines) << first_difference(expected.lines, got.lines);
+      EXPECT_TRUE(same_progress(expected.lines, got.lines));
       EXPECT_EQ(code_of(got.winner), code_of(expected.winner))
           << "winner " << describe(got.winner) << ", expected " << describe(expected.winner);
       // A skip rests on a finished partner, which the loop in order always
@@ -259,12 +239,7 @@ TEST_P(LedgerOrders, GiveTheLinesAndWinnerOfTheLoopInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LedgerOrders, testing::ValuesIn(SCRIPTS),
-                         [](const testing::TestParamInfo<Script>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p != '\0'; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+                         [](const testing::TestParamInfo<Script>& info) { return parameter_name(info.param.name); });
 
 // The list itself: the combinations of the loop in order after the
 // equivalence skips, and partners that really swap brd and aux.
