@@ -8,15 +8,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/temp_dir.h"
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& working_directory, long long limit_file_bytes) {
-  char out_template[] = "/tmp/tessera-test-out-XXXXXX";
-  char err_template[] = "/tmp/tessera-test-err-XXXXXX";
-  const int out_fd = mkstemp(out_template);
-  const int err_fd = mkstemp(err_template);
+  // In the system's temporary folder (TMPDIR, else /tmp), as TempDir is.
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  std::string out_template = (temp / "tessera-test-out-XXXXXX").string();
+  std::string err_template = (temp / "tessera-test-err-XXXXXX").string();
+  const int out_fd = mkstemp(out_template.data());
+  const int err_fd = mkstemp(err_template.data());
   ProcessResult result;
   if (out_fd < 0 || err_fd < 0) return result;
 
@@ -53,7 +56,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   }
   result.standard_output = read_file(out_template);
   result.standard_error = read_file(err_template);
-  std::remove(out_template);
-  std::remove(err_template);
+  std::remove(out_template.c_str());
+  std::remove(err_template.c_str());
   return result;
 }

@@ -7,7 +7,10 @@
 
 class TempDir {
  public:
+  // A fresh directory in parent: by default the system's temporary folder
+  // (TMPDIR, else /tmp).
   TempDir();
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -13,12 +13,14 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/e2e_helpers.h"
+#include "support/running_process.h"
 #include "support/temp_dir.h"
 #include "view_helpers.h"
 
@@ -136,59 +138,24 @@ std::vector<std::string> inventory(const TempDir& dir) {
   return entries;
 }
 
-// The user and group nobody has on Debian; any number but 0 would do.
-constexpr uid_t UNPRIVILEGED_ID = 65534;
-
-// Runs tessera-view as the unprivileged user, keeping what it printed. Only
-// root can switch users, and only root needs to, since file modes bind
-// everyone else already.
-ProcessResult run_view_unprivileged(const std::vector<std::string>& args) {
-  int out_pipe[2];
-  int err_pipe[2];
-  ProcessResult result;
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
-  std::vector<char*> argv{const_cast<char*>(TESSERA_VIEW_BINARY)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0) _exit(126);
-    execv(TESSERA_VIEW_BINARY, argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  // The messages are short: one pipe drained after the other cannot block.
-  for (const auto& [fd, text] : {std::pair{out_pipe[0], &result.standard_output}, {err_pipe[0], &result.standard_error}}) {
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-  }
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
-    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  }
-  return result;
-}
-
 std::string in(const TempDir& dir, const std::string& name) { return name[0] == '/' ? name : dir.file(name); }
 
 void check_failure(const Case& c) {
-  TempDir dir;
+  const bool as_other_user = c.drop_privileges && geteuid() == 0;
+  std::optional<view_test::SharedViewer> shared;
+  if (as_other_user) {
+    shared.emplace();
+    ASSERT_FALSE(shared->binary().empty()) << "no temporary folder where uid " << UNPRIVILEGED_ID
+                                           << " can run a copy of tessera-view:" << shared->refusals();
+  }
+  const TempDir dir = as_other_user ? TempDir(shared->folder()) : TempDir();
   c.prepare(dir);
   const std::vector<std::string> before = inventory(dir);
   const std::string screen = in(dir, c.screen);
   const std::string output = in(dir, c.output);
-  const bool as_other_user = c.drop_privileges && geteuid() == 0;
   if (as_other_user) fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  const ProcessResult r =
-      as_other_user ? run_view_unprivileged({screen, output}) : view_test::run_view({screen, output}, c.file_limit);
+  const ProcessResult r = as_other_user ? view_test::run_unprivileged(shared->binary(), {screen, output})
+                                        : view_test::run_view({screen, output}, c.file_limit);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.standard_output, "");

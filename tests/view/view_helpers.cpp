@@ -1,8 +1,15 @@
 #include "view_helpers.h"
 
 #include <png.h>
+#include <stdlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
+#include <system_error>
+
+#include "support/running_process.h"
 
 namespace view_test {
 
@@ -13,6 +20,58 @@ e2e::Rgb Picture::pixel(int x, int y) const {
 
 ProcessResult run_view(const std::vector<std::string>& args, long long limit_file_bytes) {
   return run_process(TESSERA_VIEW_BINARY, args, "", limit_file_bytes);
+}
+
+ProcessResult run_unprivileged(const std::string& program, const std::vector<std::string>& args) {
+  StartOptions options;
+  options.unprivileged = true;
+  RunningProcess process(program, args, options);
+  return process.wait();
+}
+
+namespace fs = std::filesystem;
+
+SharedViewer::SharedViewer() {
+  std::vector<fs::path> candidates;
+  std::error_code ignored;
+  for (const fs::path& place :
+       {fs::temp_directory_path(ignored), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")})
+    if (!place.empty() && std::find(candidates.begin(), candidates.end(), place) == candidates.end())
+      candidates.push_back(place);
+  const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+  for (const fs::path& place : candidates) {
+    std::string pattern = (place / "tessera-view-shared-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      refusals_ += "\n  " + place.string() + ": cannot make a folder: " + std::strerror(errno);
+      continue;
+    }
+    folder_ = pattern;
+    const fs::path copy = folder_ / "tessera-view";
+    std::error_code error;
+    fs::permissions(folder_, open_to_all, error);
+    if (!error) fs::copy_file(TESSERA_VIEW_BINARY, copy, error);
+    if (!error) fs::permissions(copy, open_to_all, error);
+    if (error) {
+      refusals_ += "\n  " + folder_.string() + ": " + error.message();
+    } else {
+      const ProcessResult probe = run_unprivileged(copy.string(), {"--version"});
+      if (probe.exit_status == 0 && probe.standard_output == "tessera-view " TESSERA_VERSION "\n") {
+        binary_ = copy.string();
+        return;
+      }
+      refusals_ += "\n  " + copy.string() + " --version as uid " + std::to_string(UNPRIVILEGED_ID) +
+                   ": exit status " + std::to_string(probe.exit_status) + ", signal " +
+                   std::to_string(probe.signal) + ", standard error '" + probe.standard_error + "'";
+    }
+    fs::remove_all(folder_, error);
+    folder_.clear();
+  }
+}
+
+SharedViewer::~SharedViewer() {
+  std::error_code ignored;
+  if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
 
 std::optional<Picture> parse_ppm(const std::string& bytes) {

@@ -3,6 +3,7 @@
 // wrote (PPM by its layout, PNG through libpng), and screen files made to order.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,36 @@ struct Picture {
 };
 
 ProcessResult run_view(const std::vector<std::string>& args, long long limit_file_bytes = 0);
+
+// Runs program as the unprivileged user when the tests run as root (only
+// root can switch users, and only root needs to: file modes bind everyone
+// else already), as the tests' own user otherwise.
+ProcessResult run_unprivileged(const std::string& program, const std::vector<std::string>& args);
+
+// A copy of tessera-view in a fresh folder that the unprivileged user can
+// enter, for the cases run as that user. The build itself may lie where that
+// user cannot reach it: a checkout in a home folder or in a `mktemp -d`
+// folder (mode 0700) is closed to everyone else. The folder is made, mode
+// 0755, in the first of the temporary folders where the copy runs as that
+// user (one mounted noexec, say, is passed over); a case's files go in it
+// too, so that only the file modes the case sets stand in the way.
+class SharedViewer {
+ public:
+  SharedViewer();
+  ~SharedViewer();
+  SharedViewer(const SharedViewer&) = delete;
+  SharedViewer& operator=(const SharedViewer&) = delete;
+
+  // Empty when no temporary folder would do; refusals() then says why.
+  const std::string& binary() const { return binary_; }
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::string& refusals() const { return refusals_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string binary_;
+  std::string refusals_;
+};
 
 // A P6 file with the three-line header "P6\nW H\n255\n" and nothing after the
 // pixels; nothing for anything else.

@@ -239,6 +239,8 @@ TEST(WholeOutput, HardLinkedFileIsReplacedUnderTheNameGiven) {
 class Permissions : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_FALSE(shared_.binary().empty()) << "no temporary folder where uid " << UNPRIVILEGED_ID
+                                           << " can run a copy of tessera-view:" << shared_.refusals();
     // The other user must reach into the test's folder and read the screen file.
     fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     write_file(dir_.file("screen.bin"), good_screen());
@@ -247,12 +249,12 @@ class Permissions : public ::testing::Test {
     fs::create_directory(dir_.path() / "folder");
   }
   ProcessResult run(const std::string& output) {
-    StartOptions options;
-    options.unprivileged = true;
-    RunningProcess viewer(TESSERA_VIEW_BINARY, {dir_.file("screen.bin"), dir_.file(output)}, options);
-    return viewer.wait();
+    return view_test::run_unprivileged(shared_.binary(), {dir_.file("screen.bin"), dir_.file(output)});
   }
-  TempDir dir_;
+  // The build may lie where the other user cannot reach it; the copy and the
+  // test's files lie where that user can.
+  view_test::SharedViewer shared_;
+  TempDir dir_{shared_.folder()};
 };
 
 // No temporary file can be made in a folder its user may not write; a file
