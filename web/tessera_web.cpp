@@ -24,12 +24,6 @@ namespace {
 // The preview's pixels as one block, row by row, as the preview file holds them.
 using PreviewBytes = std::array<std::uint8_t, PICTURE_BYTES>;
 
-struct Claim {
-  GlobalColours colours;
-  bool may_skip;
-  double bound;
-};
-
 struct WebState {
   std::array<std::uint8_t, PICTURE_BYTES> input{};
   ScreenFileBytes screen_file{};
@@ -38,7 +32,6 @@ struct WebState {
   // The coordinator's conversion, kept from one tessera_start to the next.
   ImagePtr picture;
   std::unique_ptr<ConversionSteps> steps;
-  Claim claim{};
 
   // A search worker's own copy of the prepared picture.
   std::unique_ptr<FastSearch> search;
@@ -95,23 +88,29 @@ EMSCRIPTEN_KEEPALIVE int tessera_start() {
 // How many combinations the search has to settle, by evaluating or skipping.
 EMSCRIPTEN_KEEPALIVE int tessera_combination_count() { return ledger().count; }
 
-// The index of the next combination, or -1 when all have been handed out.
-// Its colours, whether it may be skipped and, if not, the bound to evaluate
-// it with are then read with the tessera_claim_* calls.
-EMSCRIPTEN_KEEPALIVE int tessera_claim() {
-  const int i = search_ledger_claim(ledger());
-  if (i < 0) return i;
-  state.claim.colours = ledger().combination[i];
-  state.claim.may_skip = search_ledger_may_skip(ledger(), i);
-  state.claim.bound = state.claim.may_skip ? 0.0 : search_ledger_bound(ledger(), i);
-  return i;
+// The index of the next combination in order, now claimed, or -1 when all
+// have been handed out.
+EMSCRIPTEN_KEEPALIVE int tessera_claim() { return search_ledger_claim(ledger()); }
+
+EMSCRIPTEN_KEEPALIVE int tessera_bck_of(int i) { return ledger().combination[i].bck; }
+EMSCRIPTEN_KEEPALIVE int tessera_brd_of(int i) { return ledger().combination[i].brd; }
+EMSCRIPTEN_KEEPALIVE int tessera_aux_of(int i) { return ledger().combination[i].aux; }
+
+// Whether claimed combination i may be skipped now.
+EMSCRIPTEN_KEEPALIVE int tessera_may_skip(int i) { return search_ledger_may_skip(ledger(), i) ? 1 : 0; }
+
+// The earlier combination whose brd and aux i swaps, or -1.
+EMSCRIPTEN_KEEPALIVE int tessera_swap_partner(int i) { return ledger().swap_partner[i]; }
+
+// Whether i's swap partner is still being measured: once it is in, i may
+// turn out skippable, so i is worth holding back a little.
+EMSCRIPTEN_KEEPALIVE int tessera_partner_pending(int i) {
+  const int partner = ledger().swap_partner[i];
+  return partner != NO_SWAP_PARTNER && ledger().state[partner] == LEDGER_CLAIMED ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int tessera_claim_bck() { return state.claim.colours.bck; }
-EMSCRIPTEN_KEEPALIVE int tessera_claim_brd() { return state.claim.colours.brd; }
-EMSCRIPTEN_KEEPALIVE int tessera_claim_aux() { return state.claim.colours.aux; }
-EMSCRIPTEN_KEEPALIVE int tessera_claim_may_skip() { return state.claim.may_skip ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE double tessera_claim_bound() { return state.claim.bound; }
+// The bound to measure claimed combination i with, as the ledger knows it now.
+EMSCRIPTEN_KEEPALIVE double tessera_bound(int i) { return search_ledger_bound(ledger(), i); }
 
 // A search worker's answer for combination i: its total (exact, or infinite
 // when it could not end below its bound) and whether brd and aux tied.

@@ -97,26 +97,43 @@ function ledgerSearch(module) {
   const joined = [];
   let sent = 0;
   let answered = 0;
-  // Claims in order until the worker has IN_FLIGHT combinations, settling on
-  // the way those that the ledger lets go unevaluated. Until the first total
+  // Claimed combinations held back until their swap partner is in, keyed by
+  // the partner, and those released since, to go out before any new claim.
+  const heldFor = new Map();
+  const released = [];
+  // The next combination to measure, settling on the way those that the
+  // ledger lets go unevaluated; -1 when there is none to send now.
+  const next = () => {
+    for (;;) {
+      let index = released.shift();
+      if (index === undefined) {
+        index = module._tessera_claim();
+        if (index < 0) return -1;
+        // Measuring it now might be work that its partner's result spares.
+        if (module._tessera_partner_pending(index)) {
+          heldFor.set(module._tessera_swap_partner(index), index);
+          continue;
+        }
+      }
+      if (!module._tessera_may_skip(index)) return index;
+      module._tessera_skip(index);
+      ++settled;
+    }
+  };
+  // Sends combinations until the worker has IN_FLIGHT. Until the first total
   // is in, nothing bounds a combination, and one measured without a bound
   // costs many times the work of one with: so the first goes out alone.
   const feed = (worker) => {
     while (worker.inFlight < IN_FLIGHT && (answered > 0 || sent === 0)) {
-      const index = module._tessera_claim();
+      const index = next();
       if (index < 0) return;
-      if (module._tessera_claim_may_skip()) {
-        module._tessera_skip(index);
-        ++settled;
-        continue;
-      }
       worker.postMessage({
         type: 'combination',
         index,
-        bck: module._tessera_claim_bck(),
-        brd: module._tessera_claim_brd(),
-        aux: module._tessera_claim_aux(),
-        bound: module._tessera_claim_bound(),
+        bck: module._tessera_bck_of(index),
+        brd: module._tessera_brd_of(index),
+        aux: module._tessera_aux_of(index),
+        bound: module._tessera_bound(index),
       });
       ++worker.inFlight;
       ++sent;
@@ -131,6 +148,10 @@ function ledgerSearch(module) {
       module._tessera_record(index, total, ties);
       ++settled;
       --worker.inFlight;
+      if (heldFor.has(index)) {
+        released.push(heldFor.get(index));
+        heldFor.delete(index);
+      }
       // The first total lets every worker that joined meanwhile begin.
       if (++answered === 1) joined.forEach(feed);
       else feed(worker);
