@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the web page (web/build.sh) and the native program beside it, then
-# runs the page's tests in headless Chromium with Node.js's test runner. The
-# native program's files are what the page's are judged against.
+# runs the page's tests in headless Chromium with Node.js's test runner, and
+# those of the exact path in headless Firefox too. The native program's files
+# are what the page's are judged against.
 #
-# Needs emscripten, chromium, Node.js with npm, and what the native build
-# needs (cmake, a C++20 compiler). CHROMIUM names the browser when it is not
-# on PATH as chromium; TESSERA_NATIVE names a native tessera to use instead
-# of building one.
+# Needs emscripten, chromium, firefox-esr, Node.js with npm, and what the
+# native build needs (cmake, a C++20 compiler). CHROMIUM and FIREFOX name the
+# browsers when they are not on PATH as chromium and firefox-esr (or
+# firefox); TESSERA_NATIVE names a native tessera to use instead of building
+# one.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -35,4 +37,7 @@ mkdir -p "$root"/build-web/screenshots
 export TESSERA_WEB_SITE=$root/build-web/site
 export TESSERA_WEB_SCREENSHOTS=$root/build-web/screenshots
 cd "$web"
-node --test tests/*.test.mjs
+TESSERA_WEB_BROWSER=chromium node --test tests/*.test.mjs
+# The tests of fitted and refused pictures are Chromium's alone: under
+# Firefox, a truncated PNG is not refused and the dragged-crop test stalls.
+TESSERA_WEB_BROWSER=firefox node --test tests/exact_path.test.mjs

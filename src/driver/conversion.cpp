@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "colour/linear_image.h"
@@ -15,37 +16,48 @@ bool is_convertible_picture(const Image& input) noexcept {
   return input.width == PICTURE_WIDTH && input.height == PICTURE_HEIGHT && input.kind == KIND_RGB24;
 }
 
-std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress,
-                                          int threads) noexcept {
-  if (!is_convertible_picture(input)) return std::nullopt;
-  // Everything the run needs is obtained before the first progress line, so
-  // that a conversion that has started cannot fail.
-  Conversion result;
-  ImagePtr preview = image_new(SCREEN_WIDTH, SCREEN_HEIGHT, KIND_RGB24);
-  if (!preview) return std::nullopt;
-  result.preview = image_new(PICTURE_WIDTH, PICTURE_HEIGHT, KIND_RGB24);
-  if (!result.preview) return std::nullopt;
-  ScreenImagePtr screen = screen_image_new();
-  if (!screen) return std::nullopt;
-  LinearImage linear = linear_image_new();
-  if (!linear) return std::nullopt;
-  std::unique_ptr<ParallelSearch> search = parallel_search_new(threads);
-  if (!search) return std::nullopt;
+std::unique_ptr<ConversionSteps> conversion_steps_new(const Image& input, int threads) noexcept {
+  if (!is_convertible_picture(input)) return nullptr;
+  std::unique_ptr<ConversionSteps> steps(new (std::nothrow) ConversionSteps{});
+  if (!steps) return nullptr;
+  steps->input = &input;
+  steps->screen_preview = image_new(SCREEN_WIDTH, SCREEN_HEIGHT, KIND_RGB24);
+  steps->result.preview = image_new(PICTURE_WIDTH, PICTURE_HEIGHT, KIND_RGB24);
+  steps->screen = screen_image_new();
+  steps->linear = linear_image_new();
+  steps->search = parallel_search_new(threads);
+  if (!steps->screen_preview || !steps->result.preview || !steps->screen || !steps->linear || !steps->search)
+    return nullptr;
+  return steps;
+}
 
+void conversion_prepare(ConversionSteps& steps, const ProgressSink& progress) noexcept {
   progress_line(progress, "Starting ...\n");
   prepare_palette();
-  linearise_image(input, linear);
-  parallel_search_prepare(*search, linear);
+  linearise_image(*steps.input, steps.linear);
+  parallel_search_prepare(*steps.search, steps.linear);
+}
+
+void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress) noexcept {
+  fast_assign_cell_colours(*steps.search->lead, *steps.screen, *steps.screen_preview, winner.bck, winner.brd,
+                           winner.aux);
   ErrorRow cur_errors{};
   ErrorRow next_errors{};
+  dither_pass(*steps.screen, *steps.screen_preview, steps.linear, cur_errors, next_errors, winner.bck, winner.brd,
+              winner.aux, steps.input->height, progress);
+  copy_preview(*steps.screen_preview, *steps.result.preview);
+  encode_screen_file(*steps.screen, winner.bck, winner.brd, winner.aux, steps.result.screen_file);
+  steps.result.colours = winner;
+}
 
-  const GlobalColours colours = parallel_search_global_colours(*search, *screen, *preview, progress);
-  dither_pass(*screen, *preview, linear, cur_errors, next_errors, colours.bck, colours.brd, colours.aux,
-              input.height, progress);
-  copy_preview(*preview, *result.preview);
-  encode_screen_file(*screen, colours.bck, colours.brd, colours.aux, result.screen_file);
-  result.colours = colours;
-  return result;
+std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress,
+                                          int threads) noexcept {
+  std::unique_ptr<ConversionSteps> steps = conversion_steps_new(input, threads);
+  if (!steps) return std::nullopt;
+  conversion_prepare(*steps, progress);
+  const GlobalColours winner = parallel_search_winner(*steps->search, progress);
+  conversion_finish(*steps, winner, progress);
+  return std::move(steps->result);
 }
 
 ImagePtr picture_from_rgb(const std::uint8_t* rgb) noexcept {

@@ -1,15 +1,20 @@
 #pragma once
 // A whole conversion in memory: the picture in; the screen file's bytes, the
 // preview's pixels and the progress lines out. The program runs it between
-// reading and writing its files, and the web page runs it as it stands.
+// reading and writing its files; the web page runs its steps, with the colour
+// search shared out among workers of its own between them.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "geometry/screen_geometry.h"
+#include "colour/linear_image.h"
 #include "image/image.h"
 #include "search/colour_search.h"
+#include "search/parallel_search.h"
+#include "screen/screen_image.h"
 #include "progress/progress.h"
 #include "screen/screen_file.h"
 
@@ -31,6 +36,30 @@ bool is_convertible_picture(const Image& input) noexcept;
 // written.
 std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress,
                                           int threads = 1) noexcept;
+
+// A conversion taken step by step: convert_picture is conversion_steps_new,
+// conversion_prepare, a search for the winner, and conversion_finish.
+struct ConversionSteps {
+  const Image* input;
+  Conversion result;
+  ImagePtr screen_preview;  // over the whole screen, before it is cut to the picture
+  ScreenImagePtr screen;
+  LinearImage linear;
+  std::unique_ptr<ParallelSearch> search;  // its lead draws the winner
+};
+
+// Everything a conversion of input needs, with the colour search on threads
+// threads, so that a conversion that has started cannot fail. Null for a
+// picture that is_convertible_picture refuses, or when memory runs out. The
+// input must outlive the steps.
+std::unique_ptr<ConversionSteps> conversion_steps_new(const Image& input, int threads = 1) noexcept;
+
+// Writes "Starting ..." and prepares the working picture for the search.
+void conversion_prepare(ConversionSteps& steps, const ProgressSink& progress) noexcept;
+
+// Draws the search's winner, dithers it with its "Line ..." progress lines
+// and encodes it, leaving the results in steps.result.
+void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress) noexcept;
 
 // The picture held in PICTURE_BYTES bytes, or null when memory runs out.
 ImagePtr picture_from_rgb(const std::uint8_t* rgb) noexcept;

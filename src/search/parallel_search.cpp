@@ -60,8 +60,7 @@ void parallel_search_prepare(ParallelSearch& search, const LinearImage& picture)
   for (int w = 0; w < search.worker_count; ++w) fast_search_worker_prepare(*search.workers[w], *search.lead);
 }
 
-GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
-                                             const ProgressSink& progress) noexcept {
+GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink& progress) noexcept {
   search_ledger_start(*search.ledger);
   SharedWork shared{{}, *search.ledger, progress};
   std::thread threads[MAX_SEARCH_THREADS];
@@ -76,7 +75,12 @@ GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage
   }
   work_through(shared, *search.lead);
   for (int t = 0; t < started; ++t) threads[t].join();
-  const GlobalColours winner = search.ledger->winner;
+  return search.ledger->winner;
+}
+
+GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
+                                             const ProgressSink& progress) noexcept {
+  const GlobalColours winner = parallel_search_winner(search, progress);
   fast_assign_cell_colours(*search.lead, screen, preview, winner.bck, winner.brd, winner.aux);
   return winner;
 }

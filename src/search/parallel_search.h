@@ -30,7 +30,11 @@ std::unique_ptr<ParallelSearch> parallel_search_new(int threads,
 // Takes in the working picture; palette_linear must be prepared.
 void parallel_search_prepare(ParallelSearch& search, const LinearImage& picture) noexcept;
 
-// The search of fast_search_global_colours. A thread that cannot be started
-// leaves its share to the others.
+// The winner of fast_search_global_colours, with its progress lines; draws
+// nothing. A thread that cannot be started leaves its share to the others.
+GlobalColours parallel_search_winner(ParallelSearch& search,
+                                     const ProgressSink& progress = stderr_progress()) noexcept;
+
+// The search of fast_search_global_colours: the winner, drawn by the lead.
 GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
                                              const ProgressSink& progress = stderr_progress()) noexcept;

@@ -1,5 +1,5 @@
-// The page: a picture chosen or dropped, fitted and shown, converted in the
-// worker with its progress shown as it comes, and the results shown and
+// The page: a picture chosen or dropped, fitted and shown, converted in
+// workers with its progress shown as it comes, and the results shown and
 // offered as files.
 
 import { PICTURE_HEIGHT, PICTURE_WIDTH } from './geometry.js';
@@ -12,6 +12,9 @@ import { readPictureFile } from './picture_file.js';
 import { baseName, offerDownload, withdrawDownload } from './downloads.js';
 
 const CROP_STEPS = 1000; // the slider's range, for a crop position of 0 to 1
+// Search workers beyond this add start-up time and memory for little gain:
+// the search has about a thousand combinations to share.
+const MAX_WORKERS = 16;
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -30,6 +33,8 @@ const ui = {
   convert: $('convert'),
   status: $('status'),
   ditherProgress: $('dither-progress'),
+  searchProgress: $('search-progress'),
+  searchTally: $('search-tally'),
   searchLog: $('search-log'),
   scale2: $('scale-2'),
   scale3: $('scale-3'),
@@ -52,7 +57,16 @@ const state = {
   bitmap: null, // a decoded picture that is fitted
   prepared: null, // the RGB bytes the converter gets
   colours: null, // of the result shown
+  startedAt: 0, // when Convert was clicked, by performance.now()
 };
+
+// One search worker per core, or the number in the page's address as
+// ?workers=N (1 to MAX_WORKERS), as the tests use it.
+function searchWorkerCount() {
+  const asked = Number.parseInt(new URLSearchParams(window.location.search).get('workers') ?? '', 10);
+  const count = Number.isInteger(asked) ? asked : navigator.hardwareConcurrency || 1;
+  return Math.min(MAX_WORKERS, Math.max(1, count));
+}
 
 const worker = new Worker('worker.js');
 
@@ -93,6 +107,8 @@ function clearResult() {
   ui.resultShown.hidden = true;
   ui.noResult.hidden = false;
   ui.searchLog.replaceChildren();
+  ui.searchProgress.removeAttribute('value');
+  ui.searchTally.textContent = '';
   ui.ditherProgress.value = 0;
 }
 
@@ -249,15 +265,35 @@ function showProgress(text) {
   } else if (progress.kind === 'best') {
     const item = document.createElement('li');
     item.dataset.line = text;
-    item.textContent =
-      `bck ${colourLabel(progress.bck)}, brd ${colourLabel(progress.brd)}, ` +
-      `aux ${colourLabel(progress.aux)}; error ${progress.error}`;
+    // Each colour and the error held together, the error on a line of its
+    // own: a narrow column then breaks the line only between colours.
+    const piece = (className, content) => {
+      const span = document.createElement('span');
+      span.className = className;
+      span.textContent = content;
+      return span;
+    };
+    item.append(
+      piece('colour', `bck ${colourLabel(progress.bck)},`),
+      ' ',
+      piece('colour', `brd ${colourLabel(progress.brd)},`),
+      ' ',
+      piece('colour', `aux ${colourLabel(progress.aux)}`),
+      piece('error', `error ${progress.error}`),
+    );
     ui.searchLog.append(item);
-    item.scrollIntoView({ block: 'nearest' });
+    // The list alone scrolls, to its very end, and never the page.
+    ui.searchLog.scrollTop = ui.searchLog.scrollHeight;
   } else {
     ui.ditherProgress.value = progress.line + 1;
     setStatus(`Dithering line ${progress.line + 1} of ${PICTURE_HEIGHT} ...`);
   }
+}
+
+function showTally({ settled, count }) {
+  ui.searchProgress.max = count;
+  ui.searchProgress.value = settled;
+  ui.searchTally.textContent = `${settled} of ${count}`;
 }
 
 function canvasPng(canvas) {
@@ -266,7 +302,7 @@ function canvasPng(canvas) {
   );
 }
 
-async function showResult({ screenFile, preview, colours, milliseconds }) {
+async function showResult({ screenFile, preview, colours }) {
   state.colours = colours;
   paintRgb(ui.resultCanvas, preview);
   showBorder();
@@ -277,7 +313,6 @@ async function showResult({ screenFile, preview, colours, milliseconds }) {
   );
   offerDownload(ui.downloadScreen, new Blob([screenFile], { type: 'application/octet-stream' }), `${state.name}-screen.bin`);
   offerDownload(ui.downloadPreview, await canvasPng(ui.resultCanvas), `${state.name}-preview.png`);
-  ui.status.dataset.milliseconds = String(milliseconds);
   ui.noResult.hidden = true;
   ui.resultShown.hidden = false;
 }
@@ -294,8 +329,10 @@ ui.convert.addEventListener('click', () => {
   state.converting = true;
   updateControls();
   delete ui.status.dataset.milliseconds;
+  delete ui.status.dataset.workers;
   setStatus('Starting ...');
-  worker.postMessage({ type: 'convert', rgb: state.prepared.slice() });
+  state.startedAt = performance.now();
+  worker.postMessage({ type: 'convert', rgb: state.prepared.slice(), workers: searchWorkerCount() });
 });
 
 worker.onmessage = async (event) => {
@@ -306,12 +343,20 @@ worker.onmessage = async (event) => {
     updateControls();
   } else if (message.type === 'line') {
     showProgress(message.line);
+  } else if (message.type === 'tally') {
+    showTally(message);
   } else if (message.type === 'done') {
     try {
       await showResult(message);
+      // The whole conversion as a person waits for it: from the click to
+      // the files on offer, workers' start-up and dithering included.
+      const milliseconds = performance.now() - state.startedAt;
+      ui.status.dataset.milliseconds = String(milliseconds);
+      ui.status.dataset.workers = String(message.workers);
       finishConversion();
       // Last, once every file is on offer and the page takes a new picture.
-      setStatus(`Converted in ${(message.milliseconds / 1000).toFixed(2)} s: done`);
+      const ran = message.workers === 1 ? '1 worker' : `${message.workers} workers`;
+      setStatus(`Converted in ${(milliseconds / 1000).toFixed(2)} s on ${ran}: done`);
     } catch (error) {
       finishConversion();
       setStatus(`The result could not be shown: ${error.message}.`);

@@ -1,6 +1,7 @@
 // A 224 x 283 P6 picture goes through the page as it is: the screen file and
 // the preview the page offers are, byte for byte, what the native program
-// writes for the same picture, and the search reports the same progress.
+// writes for the same picture, and the search reports the same progress, on
+// a search worker for each core as on a single one.
 
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
@@ -18,12 +19,20 @@ import {
 } from './support/page_driver.mjs';
 import { SAMPLE_PPM, SCREENSHOT_DIR } from './support/paths.mjs';
 import { HEIGHT, WIDTH, decodePng, gradientRgb, noiseRgb, p6File, rgbFromRgba } from './support/pictures.mjs';
+import { BROWSER_KIND } from './support/browser.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 import { COLOURS } from '../site/palette.js';
 
 const SCREEN_FILE_BYTES = 9074;
 const P6_HEADER = `P6\n${WIDTH} ${HEIGHT}\n255\n`;
 const NOISE_SEED = 20261223;
+const MAX_WORKERS = 16;
+
+// How the page is opened, and how many search workers it must then run.
+const WORKER_SETTINGS = [
+  { name: 'a worker per core', slug: 'per-core', query: '', workers: (cores) => Math.min(MAX_WORKERS, cores) },
+  { name: 'one worker', slug: 'one-worker', query: '?workers=1', workers: () => 1 },
+];
 
 const PICTURES = [
   { name: 'sample', file: () => readFile(SAMPLE_PPM) },
@@ -60,133 +69,166 @@ function observeMidway(page) {
     );
 }
 
-describe('a 224 × 283 P6 picture on the page', () => {
-  const shared = {}; // scratch, server, chromium, session
+for (const setting of WORKER_SETTINGS) {
+  describe(`a 224 × 283 P6 picture on the page, on ${setting.name}`, () => {
+    const shared = {}; // scratch, server, browser, session
 
-  before(() => openSiteSession(shared, 'tessera-web-exact-'));
+    before(() => openSiteSession(shared, 'tessera-web-exact-', setting.query));
 
-  after(() => closeSiteSession(shared));
-  const converted = []; // { preview } of each conversion, in order
+    after(() => closeSiteSession(shared));
+    const converted = []; // { preview } of each conversion, in order
 
+    for (const picture of PICTURES) {
+      test(`${picture.name}: the page's screen file, preview and progress are the program's`, async () => {
+        const { page } = shared.session;
+        const file = await picture.file();
+        const native = convertNatively(file);
+        const filePath = path.join(shared.scratch, `${picture.name}.ppm`);
+        await writeFile(filePath, file);
+        await choosePicture(page, filePath);
+        await waitForPreparedInput(page, `${picture.name}-input.ppm`);
 
-  for (const picture of PICTURES) {
-    test(`${picture.name}: the page's screen file, preview and progress are the program's`, async () => {
+        // Taken as it is: the prepared input holds the file's own pixels.
+        const input = await readDownload(page, 'download-input');
+        assert.equal(input.bytes.subarray(0, P6_HEADER.length).toString('latin1'), P6_HEADER);
+        assertSameBytes(input.bytes.subarray(P6_HEADER.length), pixelsOf(file), 'prepared input');
+        assert.equal(await page.$eval('#fit', (fit) => fit.disabled), true, 'no fit for a picture taken as it is');
+
+        const { status, during } = await convert(page, observeMidway(page));
+        assert.match(status, /done$/);
+        const program = await native;
+
+        // The progress came as the converter made it, while the page went on.
+        assert.doesNotMatch(during.status, /done$/);
+        assert.equal(during.convertDisabled, true, 'no second conversion while one runs');
+        const shown = await page.$$eval('#search-log li', (items) => items.length);
+        assert.ok(during.shown >= 1 && during.shown < shown, `${during.shown} of ${shown} lines shown midway`);
+        const { milliseconds, workers, cores } = await page.$eval('#status', (element) => ({
+          milliseconds: Number(element.dataset.milliseconds),
+          workers: Number(element.dataset.workers),
+          cores: navigator.hardwareConcurrency,
+        }));
+        assert.ok(milliseconds > 0, 'the time taken is given');
+        assert.equal(workers, setting.workers(cores), `search workers on ${cores} cores`);
+        const ran = workers === 1 ? '1 worker' : `${workers} workers`;
+        assert.equal(status, `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${ran}: done`);
+
+        const screen = await readDownload(page, 'download-screen');
+        assert.equal(screen.name, `${picture.name}-screen.bin`);
+        assert.equal(screen.bytes.length, SCREEN_FILE_BYTES);
+        assertSameBytes(screen.bytes, program.screenFile, 'screen file');
+
+        const preview = await readDownload(page, 'download-preview');
+        assert.equal(preview.name, `${picture.name}-preview.png`);
+        const png = decodePng(preview.bytes);
+        assert.deepEqual([png.width, png.height], [WIDTH, HEIGHT]);
+        assert.ok(png.rgba.every((value, i) => i % 4 !== 3 || value === 255), 'the preview is opaque');
+        const previewRgb = rgbFromRgba(png.rgba);
+        assertSameBytes(previewRgb, program.previewRgb, 'preview pixels');
+        converted.push({ preview: previewRgb });
+
+        const shownLines = await page.$$eval('#search-log li', (items) => items.map((item) => item.dataset.line));
+        const programLines = searchLines(program.progress);
+        assert.ok(programLines.length > 0);
+        assert.deepEqual(shownLines, programLines);
+        assert.equal(await page.$eval('#dither-progress', (bar) => bar.value), HEIGHT);
+        // Every combination the search tries was settled, of the 2,048 less
+        // those equivalent to one before.
+        const search = await page.$eval('#search-progress', (bar) => ({
+          value: bar.value,
+          max: bar.max,
+          tally: document.getElementById('search-tally').textContent,
+        }));
+        assert.ok(search.max > 100 && search.max < 2048, `${search.max} combinations`);
+        assert.deepEqual(search, { value: search.max, max: search.max, tally: `${search.max} of ${search.max}` });
+        // The newest best combination is wholly in view in the list, its
+        // error on one line.
+        const log = await page.$eval('#search-log', (list) => {
+          const shown = list.getBoundingClientRect();
+          const top = shown.top + list.clientTop;
+          const bottom = top + list.clientHeight;
+          const last = list.lastElementChild.getBoundingClientRect();
+          const error = list.lastElementChild.querySelector('.error');
+          return {
+            above: last.top - top,
+            below: bottom - last.bottom,
+            errorHeight: error.getBoundingClientRect().height,
+            lineHeight: parseFloat(getComputedStyle(error).lineHeight),
+          };
+        });
+        assert.ok(log.above >= 0 && log.below >= 0, `the last entry is out of view: ${JSON.stringify(log)}`);
+        assert.ok(log.errorHeight < 1.5 * log.lineHeight, `the error wraps: ${JSON.stringify(log)}`);
+
+        // The colours named are those of the program's last search line, which
+        // the screen file's register bytes hold too.
+        const [, bck, brd, aux] = /^bck=(\d+), brd=(\d+), aux=(\d+);/.exec(programLines.at(-1)).map(Number);
+        assert.equal(screen.bytes[0], aux << 4);
+        assert.equal(screen.bytes[1], (bck << 4) | 8 | brd);
+        const named = await page.$$eval('#colours dd', (items) => items.map((item) => item.textContent));
+        assert.deepEqual(named, [bck, brd, aux].map((n) => `${n} ${COLOURS[n].name}`));
+        const frame = await page.$eval('#frame', (element) => getComputedStyle(element).backgroundColor);
+        assert.equal(frame, `rgb(${COLOURS[brd].rgb.join(', ')})`);
+      });
+    }
+
+    test('a screenshot after a conversion shows the page and the result', async () => {
+      assert.ok(converted.length > 0, 'a conversion came first');
       const { page } = shared.session;
-      const file = await picture.file();
-      const native = convertNatively(file);
-      const filePath = path.join(shared.scratch, `${picture.name}.ppm`);
-      await writeFile(filePath, file);
-      await choosePicture(page, filePath);
-      await waitForPreparedInput(page, `${picture.name}-input.ppm`);
+      await page.click('#scale-3');
+      await mkdir(SCREENSHOT_DIR, { recursive: true });
+      const shot = path.join(SCREENSHOT_DIR, `after-conversion-${BROWSER_KIND}-${setting.slug}.png`);
+      await page.screenshot({ path: shot, fullPage: true });
 
-      // Taken as it is: the prepared input holds the file's own pixels.
-      const input = await readDownload(page, 'download-input');
-      assert.equal(input.bytes.subarray(0, P6_HEADER.length).toString('latin1'), P6_HEADER);
-      assertSameBytes(input.bytes.subarray(P6_HEADER.length), pixelsOf(file), 'prepared input');
-      assert.equal(await page.$eval('#fit', (fit) => fit.disabled), true, 'no fit for a picture taken as it is');
+      const { width, height, rgba } = decodePng(await readFile(shot));
+      const colours = new Set();
+      for (let i = 0; i < rgba.length; i += 4) colours.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
+      assert.ok(colours.size > 64, `the screenshot has only ${colours.size} colours`);
 
-      const { status, during } = await convert(page, observeMidway(page));
-      assert.match(status, /done$/);
-      const program = await native;
-
-      // The progress came as the converter made it, while the page went on.
-      assert.doesNotMatch(during.status, /done$/);
-      assert.equal(during.convertDisabled, true, 'no second conversion while one runs');
-      const shown = await page.$$eval('#search-log li', (items) => items.length);
-      assert.ok(during.shown >= 1 && during.shown < shown, `${during.shown} of ${shown} lines shown midway`);
-      const milliseconds = Number(await page.$eval('#status', (element) => element.dataset.milliseconds));
-      assert.ok(milliseconds > 0, 'the time taken is given');
-      assert.equal(status, `Converted in ${(milliseconds / 1000).toFixed(2)} s: done`);
-
-      const screen = await readDownload(page, 'download-screen');
-      assert.equal(screen.name, `${picture.name}-screen.bin`);
-      assert.equal(screen.bytes.length, SCREEN_FILE_BYTES);
-      assertSameBytes(screen.bytes, program.screenFile, 'screen file');
-
-      const preview = await readDownload(page, 'download-preview');
-      assert.equal(preview.name, `${picture.name}-preview.png`);
-      const png = decodePng(preview.bytes);
-      assert.deepEqual([png.width, png.height], [WIDTH, HEIGHT]);
-      assert.ok(png.rgba.every((value, i) => i % 4 !== 3 || value === 255), 'the preview is opaque');
-      const previewRgb = rgbFromRgba(png.rgba);
-      assertSameBytes(previewRgb, program.previewRgb, 'preview pixels');
-      converted.push({ preview: previewRgb });
-
-      const shownLines = await page.$$eval('#search-log li', (items) => items.map((item) => item.dataset.line));
-      const programLines = searchLines(program.progress);
-      assert.ok(programLines.length > 0);
-      assert.deepEqual(shownLines, programLines);
-      assert.equal(await page.$eval('#dither-progress', (bar) => bar.value), HEIGHT);
-
-      // The colours named are those of the program's last search line, which
-      // the screen file's register bytes hold too.
-      const [, bck, brd, aux] = /^bck=(\d+), brd=(\d+), aux=(\d+);/.exec(programLines.at(-1)).map(Number);
-      assert.equal(screen.bytes[0], aux << 4);
-      assert.equal(screen.bytes[1], (bck << 4) | 8 | brd);
-      const named = await page.$$eval('#colours dd', (items) => items.map((item) => item.textContent));
-      assert.deepEqual(named, [bck, brd, aux].map((n) => `${n} ${COLOURS[n].name}`));
-      const frame = await page.$eval('#frame', (element) => getComputedStyle(element).backgroundColor);
-      assert.equal(frame, `rgb(${COLOURS[brd].rgb.join(', ')})`);
-    });
-  }
-
-  test('a screenshot after a conversion shows the page and the result', async () => {
-    assert.ok(converted.length > 0, 'a conversion came first');
-    const { page } = shared.session;
-    await page.click('#scale-3');
-    await mkdir(SCREENSHOT_DIR, { recursive: true });
-    const shot = path.join(SCREENSHOT_DIR, 'after-conversion.png');
-    await page.screenshot({ path: shot, fullPage: true });
-
-    const { width, height, rgba } = decodePng(await readFile(shot));
-    const colours = new Set();
-    for (let i = 0; i < rgba.length; i += 4) colours.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
-    assert.ok(colours.size > 64, `the screenshot has only ${colours.size} colours`);
-
-    // The result is shown at 3x with crisp pixels: the middle of each 3 x 3
-    // block on screen is the preview pixel it stands for. The middle, since
-    // the canvas may sit a fraction of a pixel off the screen's grid.
-    const box = await page.$eval('#result-canvas', (canvas) => {
-      const r = canvas.getBoundingClientRect();
-      return { x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height };
-    });
-    assert.deepEqual([box.width, box.height], [3 * WIDTH, 3 * HEIGHT]);
-    const left = Math.round(box.x);
-    const top = Math.round(box.y);
-    assert.ok(left + box.width <= width && top + box.height <= height, 'the result is in the screenshot');
-    const preview = converted.at(-1).preview;
-    let mismatches = 0;
-    let first = null;
-    for (let y = 0; y < HEIGHT; ++y) {
-      for (let x = 0; x < WIDTH; ++x) {
-        const s = ((top + 3 * y + 1) * width + left + 3 * x + 1) * 4;
-        const p = (y * WIDTH + x) * 3;
-        if (rgba[s] !== preview[p] || rgba[s + 1] !== preview[p + 1] || rgba[s + 2] !== preview[p + 2]) {
-          ++mismatches;
-          first ??= { x, y, shown: [...rgba.subarray(s, s + 3)], preview: [...preview.subarray(p, p + 3)] };
+      // The result is shown at 3x with crisp pixels: the middle of each 3 x 3
+      // block on screen is the preview pixel it stands for. The middle, since
+      // the canvas may sit a fraction of a pixel off the screen's grid.
+      const box = await page.$eval('#result-canvas', (canvas) => {
+        const r = canvas.getBoundingClientRect();
+        return { x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height };
+      });
+      assert.deepEqual([box.width, box.height], [3 * WIDTH, 3 * HEIGHT]);
+      const left = Math.round(box.x);
+      const top = Math.round(box.y);
+      assert.ok(left + box.width <= width && top + box.height <= height, 'the result is in the screenshot');
+      const preview = converted.at(-1).preview;
+      let mismatches = 0;
+      let first = null;
+      for (let y = 0; y < HEIGHT; ++y) {
+        for (let x = 0; x < WIDTH; ++x) {
+          const s = ((top + 3 * y + 1) * width + left + 3 * x + 1) * 4;
+          const p = (y * WIDTH + x) * 3;
+          if (rgba[s] !== preview[p] || rgba[s + 1] !== preview[p + 1] || rgba[s + 2] !== preview[p + 2]) {
+            ++mismatches;
+            first ??= { x, y, shown: [...rgba.subarray(s, s + 3)], preview: [...preview.subarray(p, p + 3)] };
+          }
         }
       }
-    }
-    assert.equal(mismatches, 0, `the shown result differs from the preview, first at ${JSON.stringify(first)}`);
-  });
+      assert.equal(mismatches, 0, `the shown result differs from the preview, first at ${JSON.stringify(first)}`);
+    });
 
-  test('a file the browser cannot decode leaves the result as it was', async () => {
-    const { page } = shared.session;
-    const before = await pageState(page);
-    assert.match(before.status, /done$/);
-    const broken = path.join(shared.scratch, 'broken.png');
-    await writeFile(broken, 'this is no picture at all');
-    await choosePicture(page, broken);
-    const message = await waitForMessage(page);
-    assert.match(message, /broken\.png.*cannot decode/);
-    assert.deepEqual(await pageState(page), before);
-  });
+    test('a file the browser cannot decode leaves the result as it was', async () => {
+      const { page } = shared.session;
+      const before = await pageState(page);
+      assert.match(before.status, /done$/);
+      const broken = path.join(shared.scratch, 'broken.png');
+      await writeFile(broken, 'this is no picture at all');
+      await choosePicture(page, broken);
+      const message = await waitForMessage(page);
+      assert.match(message, /broken\.png.*cannot decode/);
+      assert.deepEqual(await pageState(page), before);
+    });
 
-  test('the page asked for its own files only', () => {
-    const own = shared.session.requests.filter((url) => url.startsWith(shared.server.url));
-    const others = shared.session.requests.filter((url) => !url.startsWith(shared.server.url) && !/^(blob|data):/.test(url));
-    assert.deepEqual(others, []);
-    assert.ok(own.some((url) => url.endsWith('/tessera_web.wasm')));
-    assert.deepEqual(shared.session.problems, []);
+    test('the page asked for its own files only', () => {
+      const own = shared.session.requests.filter((url) => url.startsWith(shared.server.url));
+      const others = shared.session.requests.filter((url) => !url.startsWith(shared.server.url) && !/^(blob|data):/.test(url));
+      assert.deepEqual(others, []);
+      assert.ok(own.some((url) => url.endsWith('/tessera_web.wasm')));
+      assert.deepEqual(shared.session.problems, []);
+    });
   });
-});
+}

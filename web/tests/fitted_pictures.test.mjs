@@ -81,7 +81,7 @@ async function inputFile(page) {
 }
 
 describe('a picture of another size on the page', () => {
-  const shared = {}; // scratch, server, chromium, session
+  const shared = {}; // scratch, server, browser, session
 
   before(() => openSiteSession(shared, 'tessera-web-fit-'));
 

@@ -50,7 +50,7 @@ const REFUSED = [
 ];
 
 describe('a file the page cannot use', () => {
-  const shared = {}; // scratch, server, chromium, session
+  const shared = {}; // scratch, server, browser, session
 
   before(async () => {
     await openSiteSession(shared, 'tessera-web-refused-');

@@ -1,5 +1,6 @@
-// Headless Chromium from the system, driven by puppeteer-core: the browser is
-// never downloaded. CHROMIUM names it; otherwise it is looked up on PATH.
+// A headless browser from the system, driven by puppeteer-core: the browser
+// is never downloaded. TESSERA_WEB_BROWSER picks Chromium (the default) or
+// Firefox; CHROMIUM or FIREFOX names its program, otherwise looked up on PATH.
 
 import { accessSync, constants } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -7,12 +8,24 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const BROWSER_NAMES = ['chromium', 'chromium-browser'];
+const BROWSERS = {
+  chromium: { names: ['chromium', 'chromium-browser'], variable: 'CHROMIUM', debian: 'chromium' },
+  firefox: { names: ['firefox-esr', 'firefox'], variable: 'FIREFOX', debian: 'firefox-esr' },
+};
 
-export function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+export const BROWSER_KIND = process.env.TESSERA_WEB_BROWSER || 'chromium';
+
+function browserKind() {
+  const kind = BROWSERS[BROWSER_KIND];
+  if (!kind) throw new Error(`TESSERA_WEB_BROWSER is ${BROWSER_KIND}, not one of ${Object.keys(BROWSERS).join(', ')}`);
+  return kind;
+}
+
+export function findBrowser() {
+  const kind = browserKind();
+  if (process.env[kind.variable]) return process.env[kind.variable];
   for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-    for (const name of BROWSER_NAMES) {
+    for (const name of kind.names) {
       const candidate = path.join(dir, name);
       try {
         accessSync(candidate, constants.X_OK);
@@ -22,13 +35,16 @@ export function findChromium() {
       }
     }
   }
-  throw new Error(`no ${BROWSER_NAMES.join(' or ')} on PATH; install Debian's chromium or set CHROMIUM`);
+  throw new Error(`no ${kind.names.join(' or ')} on PATH; install Debian's ${kind.debian} or set ${kind.variable}`);
 }
 
-// Resolves to { browser, close }: a browser with a profile of its own that
-// close removes again.
-export async function launchBrowser() {
-  const profile = await mkdtemp(path.join(os.tmpdir(), 'tessera-chromium-'));
+function launchOptions(profile) {
+  const executablePath = findBrowser();
+  if (BROWSER_KIND === 'firefox') {
+    // puppeteer-core speaks WebDriver BiDi to Firefox, and writes the prefs
+    // it needs into the profile.
+    return { browser: 'firefox', executablePath, headless: true, userDataDir: profile };
+  }
   const args = [
     '--headless',
     '--disable-gpu',
@@ -41,9 +57,16 @@ export async function launchBrowser() {
   ];
   // Chromium's sandbox refuses to start as root; anyone else keeps it.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return { executablePath, headless: true, args, pipe: true };
+}
+
+// Resolves to { browser, close }: a browser with a profile of its own that
+// close removes again.
+export async function launchBrowser() {
+  const profile = await mkdtemp(path.join(os.tmpdir(), `tessera-${BROWSER_KIND}-`));
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, pipe: true });
+    browser = await puppeteer.launch(launchOptions(profile));
   } catch (error) {
     await rm(profile, { recursive: true, force: true });
     throw error;

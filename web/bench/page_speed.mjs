@@ -1,0 +1,150 @@
+// Times the page's conversion of the sample beside the native program's, in
+// turn, in one run: the native program on one thread, then the page in
+// headless Chromium on one search worker and on every core's. The page's
+// time is its own, from Convert to the files on offer. For memory, the
+// resident set of the browser's processes is sampled through a conversion,
+// its peak taken over the idle page's; and the WebAssembly memory of one
+// instance, as a search worker and as the coordinator use it, is read in
+// the coordinator.
+//
+//   web/test.sh   (builds the page and build-web/native/tessera)
+//   node web/bench/page_speed.mjs [runs]
+//
+// TESSERA_NATIVE names the native program (build-web/native/tessera by
+// default); the page is the one in build-web/site/.
+
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+import { launchBrowser } from '../tests/support/browser.mjs';
+import { choosePicture, convert, openPage } from '../tests/support/page_driver.mjs';
+import { REPO_ROOT, SAMPLE_PPM, SITE_DIR } from '../tests/support/paths.mjs';
+import { serveSite } from '../tests/support/static_server.mjs';
+
+const run = promisify(execFile);
+const runs = Number(process.argv[2] ?? 5);
+const native = process.env.TESSERA_NATIVE ?? path.join(REPO_ROOT, 'build-web', 'native', 'tessera');
+const allWorkers = Math.min(16, os.availableParallelism?.() ?? os.cpus().length);
+
+async function nativeSeconds(scratch) {
+  const start = process.hrtime.bigint();
+  await run(native, [SAMPLE_PPM.replace(/\.ppm$/, ''), path.join(scratch, 'preview'), path.join(scratch, 'screen.bin')], {
+    env: { ...process.env, TESSERA_THREADS: '1' },
+  });
+  return Number(process.hrtime.bigint() - start) / 1e9;
+}
+
+// The processes under pid, pid included.
+async function processTree(pid) {
+  const children = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'latin1');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [];
+  const walk = (p) => {
+    tree.push(p);
+    for (const child of children.get(p) ?? []) walk(child);
+  };
+  walk(pid);
+  return tree;
+}
+
+async function residentKiB(pids) {
+  let total = 0;
+  for (const pid of pids) {
+    try {
+      const status = await readFile(`/proc/${pid}/status`, 'latin1');
+      total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total;
+}
+
+// The WebAssembly memory, in bytes, of the coordinator's instance after a
+// conversion and of a fresh instance once it has prepared the picture, as a
+// search worker's has.
+async function instanceMemory(page) {
+  const [coordinator] = page.workers();
+  return coordinator.evaluate(async () => {
+    const own = (await modulePromise).HEAPU8.length;
+    const worker = await instantiateConverter(await compiledPromise);
+    if (!worker._tessera_worker_prepare()) throw new Error('no memory');
+    return { coordinator: own, searchWorker: worker.HEAPU8.length };
+  });
+}
+
+async function pageRun(browser, url, workers, pids, measureInstances = false) {
+  const { page } = await openPage(browser, `${url}?workers=${workers}`);
+  await choosePicture(page, SAMPLE_PPM);
+  await page.waitForFunction(() => !document.getElementById('convert').disabled);
+  const idle = await residentKiB(pids);
+  let peak = idle;
+  let sampling = true;
+  const sampler = (async () => {
+    while (sampling) {
+      peak = Math.max(peak, await residentKiB(pids));
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+  })();
+  const status = await convert(page);
+  sampling = false;
+  await sampler;
+  const milliseconds = Number(await page.$eval('#status', (element) => element.dataset.milliseconds));
+  const used = Number(await page.$eval('#status', (element) => element.dataset.workers));
+  const instances = measureInstances ? await instanceMemory(page) : null;
+  await page.close();
+  if (!status.endsWith('done') || used !== workers) throw new Error(`the page said: ${status}`);
+  return { seconds: milliseconds / 1000, extraKiB: peak - idle, instances };
+}
+
+const scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-bench-'));
+const server = await serveSite(SITE_DIR);
+const chromium = await launchBrowser();
+try {
+  const pids = await processTree(chromium.browser.process().pid);
+  const results = { native: [], one: [], all: [] };
+  // A first conversion of each kind unmeasured, so that every measured one
+  // meets a warm cache and a module Chromium has already optimised.
+  const { instances } = await pageRun(chromium.browser, server.url, allWorkers, pids, true);
+  for (let r = 0; r < runs; ++r) {
+    results.native.push(await nativeSeconds(scratch));
+    results.one.push(await pageRun(chromium.browser, server.url, 1, await processTree(chromium.browser.process().pid)));
+    results.all.push(await pageRun(chromium.browser, server.url, allWorkers, await processTree(chromium.browser.process().pid)));
+  }
+  const min = (values) => Math.min(...values);
+  const nativeMin = min(results.native);
+  const row = (name, list) => {
+    const seconds = min(list.map((r) => r.seconds));
+    const mib = (Math.max(...list.map((r) => r.extraKiB)) / 1024).toFixed(0);
+    return `| page, ${name} | ${seconds.toFixed(3)} | ${(seconds / nativeMin).toFixed(2)}x | ${mib} |`;
+  };
+  console.log(`min of ${runs} runs each, in turn; ${allWorkers} workers for "all"`);
+  console.log('| conversion of the sample | s | / native 1 thread | extra memory MiB |');
+  console.log('|---|---:|---:|---:|');
+  console.log(`| native, 1 thread | ${nativeMin.toFixed(3)} | 1.00x | |`);
+  console.log(row('1 worker', results.one));
+  console.log(row(`${allWorkers} workers`, results.all));
+  const mib = (bytes) => (bytes / 1048576).toFixed(1);
+  console.log(
+    `WebAssembly memory of an instance: ${mib(instances.searchWorker)} MiB as a search worker's, ` +
+      `${mib(instances.coordinator)} MiB as the coordinator's`,
+  );
+  console.log(`all runs: ${JSON.stringify(results)}`);
+} finally {
+  await chromium.close();
+  await server.close();
+  await rm(scratch, { recursive: true, force: true });
+}
