@@ -144,6 +144,13 @@ TEST_F(BatchScript, InterruptedBatchLeavesNoScratchFolderAndNoPartialOutput) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   batch.signal(SIGINT);
   const ProcessResult r = batch.wait();
+  // The script may end before its jobs have: a viewer the signal reached is
+  // still removing its temporary file, one it missed is still writing. The
+  // folder is judged once the whole group is gone.
+  const auto group_gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (kill(-batch.pid(), 0) == 0 && std::chrono::steady_clock::now() < group_gone_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_NE(kill(-batch.pid(), 0), 0) << "the batch's jobs did not end";
   EXPECT_TRUE(r.signal == SIGINT || r.exit_status == 0) << r.exit_status << " " << r.signal << r.standard_error;
   EXPECT_TRUE(directory_entries(scratch_).empty()) << "the scratch folder was left";
   for (const std::string& name : directory_entries(dir.path() / "out")) {
