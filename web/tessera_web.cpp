@@ -3,7 +3,8 @@
 // search workers, merges their totals in the one-thread loop's order (which
 // prints the search's progress lines), then draws, dithers and encodes the
 // winner. Each search worker's instance only measures the totals of the
-// combinations it is handed. The picture's RGB bytes go into a buffer the
+// combinations it is handed; the coordinator measures some itself when no
+// search worker is ready to. The picture's RGB bytes go into a buffer the
 // module owns; the results stay in the module until the next conversion.
 
 #include <emscripten/emscripten.h>
@@ -121,6 +122,20 @@ EMSCRIPTEN_KEEPALIVE void tessera_record(int i, double total, int brd_aux_ties) 
 EMSCRIPTEN_KEEPALIVE void tessera_skip(int i) { search_ledger_skip(ledger(), i, page_sink); }
 
 EMSCRIPTEN_KEEPALIVE int tessera_done() { return search_ledger_done(ledger()) ? 1 : 0; }
+
+// The total of claimed combination i under bound, measured on the
+// coordinator's own prepared picture, as the program's calling thread
+// measures its share: for when no search worker is ready to take it.
+EMSCRIPTEN_KEEPALIVE double tessera_lead_total(int i, double bound) {
+  FastSearch& lead = *state.steps->search->lead;
+  const GlobalColours& c = ledger().combination[i];
+  const double total = fast_combo_total(lead, c.bck, c.brd, c.aux, bound);
+  if (bound > total) fast_search_order_strips(lead);
+  return total;
+}
+
+// Whether brd and aux tied in the work of the last tessera_lead_total.
+EMSCRIPTEN_KEEPALIVE int tessera_lead_ties() { return state.steps->search->lead->brd_aux_ties ? 1 : 0; }
 
 // The winner, final once tessera_done says so, until the next tessera_start.
 EMSCRIPTEN_KEEPALIVE int tessera_winner_bck() { return ledger().winner.bck; }

@@ -40,4 +40,4 @@ cd "$web"
 TESSERA_WEB_BROWSER=chromium node --test tests/*.test.mjs
 # The tests of fitted and refused pictures are Chromium's alone: under
 # Firefox, a truncated PNG is not refused and the dragged-crop test stalls.
-TESSERA_WEB_BROWSER=firefox node --test tests/exact_path.test.mjs
+TESSERA_WEB_BROWSER=firefox node --test tests/exact_path.test.mjs tests/repeated_conversions.test.mjs

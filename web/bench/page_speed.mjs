@@ -1,7 +1,9 @@
 // Times the page's conversion of the sample beside the native program's, in
 // turn, in one run: the native program on one thread, then the page in
 // headless Chromium on one search worker and on every core's. The page's
-// time is its own, from Convert to the files on offer. For memory, the
+// time is its own, from Convert to the files on offer: for the page's first
+// conversion, which starts the search workers, and for the one after it in
+// the same page, which finds them running. For memory, the
 // resident set of the browser's processes is sampled through a conversion,
 // its peak taken over the idle page's; and the WebAssembly memory of one
 // instance, as a search worker and as the coordinator use it, is read in
@@ -14,13 +16,13 @@
 // default); the page is the one in build-web/site/.
 
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { copyFile, mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { launchBrowser } from '../tests/support/browser.mjs';
-import { choosePicture, convert, openPage } from '../tests/support/page_driver.mjs';
+import { choosePicture, convert, openPage, waitForPreparedInput } from '../tests/support/page_driver.mjs';
 import { REPO_ROOT, SAMPLE_PPM, SITE_DIR } from '../tests/support/paths.mjs';
 import { serveSite } from '../tests/support/static_server.mjs';
 
@@ -86,7 +88,16 @@ async function instanceMemory(page) {
   });
 }
 
-async function pageRun(browser, url, workers, pids, measureInstances = false) {
+function statusOf(page) {
+  return page.$eval('#status', (element) => ({
+    seconds: Number(element.dataset.milliseconds) / 1000,
+    workers: Number(element.dataset.workers),
+  }));
+}
+
+// The sample converted in a new page, then again in it under another name
+// (a picture the page has not shown yet, so that it takes it as new).
+async function pageRun(browser, url, workers, pids, again, measureInstances = false) {
   const { page } = await openPage(browser, `${url}?workers=${workers}`);
   await choosePicture(page, SAMPLE_PPM);
   await page.waitForFunction(() => !document.getElementById('convert').disabled);
@@ -102,15 +113,21 @@ async function pageRun(browser, url, workers, pids, measureInstances = false) {
   const status = await convert(page);
   sampling = false;
   await sampler;
-  const milliseconds = Number(await page.$eval('#status', (element) => element.dataset.milliseconds));
-  const used = Number(await page.$eval('#status', (element) => element.dataset.workers));
+  const first = await statusOf(page);
+  if (!status.endsWith('done') || first.workers !== workers) throw new Error(`the page said: ${status}`);
+  await choosePicture(page, again);
+  await waitForPreparedInput(page, `${path.basename(again, '.ppm')}-input.ppm`);
+  const statusAgain = await convert(page);
+  const later = await statusOf(page);
+  if (!statusAgain.endsWith('done') || later.workers !== workers) throw new Error(`the page said: ${statusAgain}`);
   const instances = measureInstances ? await instanceMemory(page) : null;
   await page.close();
-  if (!status.endsWith('done') || used !== workers) throw new Error(`the page said: ${status}`);
-  return { seconds: milliseconds / 1000, extraKiB: peak - idle, instances };
+  return { seconds: first.seconds, laterSeconds: later.seconds, extraKiB: peak - idle, instances };
 }
 
 const scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-bench-'));
+const again = path.join(scratch, 'sample-again.ppm');
+await copyFile(SAMPLE_PPM, again);
 const server = await serveSite(SITE_DIR);
 const chromium = await launchBrowser();
 try {
@@ -118,23 +135,31 @@ try {
   const results = { native: [], one: [], all: [] };
   // A first conversion of each kind unmeasured, so that every measured one
   // meets a warm cache and a module Chromium has already optimised.
-  const { instances } = await pageRun(chromium.browser, server.url, allWorkers, pids, true);
+  const { instances } = await pageRun(chromium.browser, server.url, allWorkers, pids, again, true);
   for (let r = 0; r < runs; ++r) {
     results.native.push(await nativeSeconds(scratch));
-    results.one.push(await pageRun(chromium.browser, server.url, 1, await processTree(chromium.browser.process().pid)));
-    results.all.push(await pageRun(chromium.browser, server.url, allWorkers, await processTree(chromium.browser.process().pid)));
+    results.one.push(await pageRun(chromium.browser, server.url, 1, await processTree(chromium.browser.process().pid), again));
+    results.all.push(
+      await pageRun(chromium.browser, server.url, allWorkers, await processTree(chromium.browser.process().pid), again),
+    );
   }
   const min = (values) => Math.min(...values);
   const nativeMin = min(results.native);
   const row = (name, list) => {
     const seconds = min(list.map((r) => r.seconds));
+    const later = min(list.map((r) => r.laterSeconds));
     const mib = (Math.max(...list.map((r) => r.extraKiB)) / 1024).toFixed(0);
-    return `| page, ${name} | ${seconds.toFixed(3)} | ${(seconds / nativeMin).toFixed(2)}x | ${mib} |`;
+    return (
+      `| page, ${name} | ${seconds.toFixed(3)} | ${(seconds / nativeMin).toFixed(2)}x | ` +
+      `${later.toFixed(3)} | ${(later / nativeMin).toFixed(2)}x | ${mib} |`
+    );
   };
   console.log(`min of ${runs} runs each, in turn; ${allWorkers} workers for "all"`);
-  console.log('| conversion of the sample | s | / native 1 thread | extra memory MiB |');
-  console.log('|---|---:|---:|---:|');
-  console.log(`| native, 1 thread | ${nativeMin.toFixed(3)} | 1.00x | |`);
+  console.log(
+    '| conversion of the sample | first s | / native 1 thread | later s | / native 1 thread | extra memory MiB |',
+  );
+  console.log('|---|---:|---:|---:|---:|---:|');
+  console.log(`| native, 1 thread | ${nativeMin.toFixed(3)} | 1.00x | | | |`);
   console.log(row('1 worker', results.one));
   console.log(row(`${allWorkers} workers`, results.all));
   const mib = (bytes) => (bytes / 1048576).toFixed(1);

@@ -61,11 +61,17 @@ const state = {
 };
 
 // One search worker per core, or the number in the page's address as
-// ?workers=N (1 to MAX_WORKERS), as the tests use it.
+// ?workers=N (0 to MAX_WORKERS), as the tests use it; with 0 the coordinator
+// measures every combination itself, as it does when no worker can start.
 function searchWorkerCount() {
   const asked = Number.parseInt(new URLSearchParams(window.location.search).get('workers') ?? '', 10);
-  const count = Number.isInteger(asked) ? asked : navigator.hardwareConcurrency || 1;
-  return Math.min(MAX_WORKERS, Math.max(1, count));
+  if (Number.isInteger(asked)) return Math.min(MAX_WORKERS, Math.max(0, asked));
+  return Math.min(MAX_WORKERS, Math.max(1, navigator.hardwareConcurrency || 1));
+}
+
+function workersRun(count) {
+  if (count === 0) return 'no search worker';
+  return count === 1 ? '1 worker' : `${count} workers`;
 }
 
 const worker = new Worker('worker.js');
@@ -355,8 +361,7 @@ worker.onmessage = async (event) => {
       ui.status.dataset.workers = String(message.workers);
       finishConversion();
       // Last, once every file is on offer and the page takes a new picture.
-      const ran = message.workers === 1 ? '1 worker' : `${message.workers} workers`;
-      setStatus(`Converted in ${(milliseconds / 1000).toFixed(2)} s on ${ran}: done`);
+      setStatus(`Converted in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.workers)}: done`);
     } catch (error) {
       finishConversion();
       setStatus(`The result could not be shown: ${error.message}.`);

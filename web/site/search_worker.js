@@ -1,39 +1,55 @@
 // One of the search's workers: with an instance of its own of the converter,
-// it measures the totals of the combinations the coordinator (worker.js)
-// hands it, one message each, and answers each in turn. The coordinator
-// starts it as one script with tessera_web.js and instance.js before it.
-// Messages in: { type: 'prepare', compiled, rgb }, then { type: 'combination',
-// index, bck, brd, aux, bound }. Messages out: 'prepared' or 'failed' with a
-// reason, then { type: 'total', index, total, ties } for each combination.
+// kept from one conversion to the next, it prepares each picture it is sent
+// and measures the totals of the combinations the coordinator (worker.js)
+// hands it, one message each, answering each in turn. The coordinator starts
+// it as one script with tessera_web.js and instance.js before it.
+// Messages in: { type: 'prepare', conversion, compiled, rgb } (compiled only
+// the first time), then { type: 'combination', conversion, index, bck, brd,
+// aux, bound }. Messages out: { type: 'prepared', conversion } or 'failed'
+// with a reason, then { type: 'total', conversion, index, total, ties } for
+// each combination.
 
-let module = null;
-// The lowest exact total this worker has measured in this conversion. Its
-// combinations come in the search's order, so each one it measured comes
-// before the one at hand, and bounds it as well as those the coordinator
-// knew of: a combination that waited in the queue is given the tighter.
-let ownBest = Infinity;
+let modulePromise = null;
+// Each prepare waits for the one before: a worker slow to start may be sent
+// the next conversion's picture while it still loads the first.
+let preparing = Promise.resolve();
+// The exact totals this worker has measured in this conversion, by index.
+// Any of them bounds a LATER combination as well as those the coordinator
+// knew of when it sent it, and a combination that waited in the queue is
+// given the tighter; an earlier one it may be handed again (from a worker
+// that stopped) must not be bounded by them.
+let measured = [];
 
-async function prepare(compiled, rgb) {
+function ownBound(index) {
+  let bound = Infinity;
+  for (const [other, total] of measured) if (other < index && total < bound) bound = total;
+  return bound;
+}
+
+async function prepare({ conversion, compiled, rgb }) {
+  let module;
   try {
-    module = await instantiateConverter(compiled);
+    modulePromise ??= instantiateConverter(compiled);
+    module = await modulePromise;
   } catch (error) {
-    postMessage({ type: 'failed', reason: `the converter did not load: ${error}` });
+    postMessage({ type: 'failed', conversion, reason: `the converter did not load: ${error}` });
     return;
   }
   module.HEAPU8.set(rgb, module._tessera_input());
-  ownBest = Infinity;
-  if (module._tessera_worker_prepare()) postMessage({ type: 'prepared' });
-  else postMessage({ type: 'failed', reason: 'a search worker ran out of memory' });
+  measured = [];
+  if (module._tessera_worker_prepare()) postMessage({ type: 'prepared', conversion });
+  else postMessage({ type: 'failed', conversion, reason: 'a search worker ran out of memory' });
 }
 
-onmessage = (event) => {
+onmessage = async (event) => {
   const message = event.data;
   if (message.type === 'prepare') {
-    prepare(message.compiled, message.rgb);
+    preparing = preparing.then(() => prepare(message));
   } else if (message.type === 'combination') {
-    const { index, bck, brd, aux, bound } = message;
-    const total = module._tessera_total(bck, brd, aux, Math.min(bound, ownBest));
-    ownBest = Math.min(ownBest, total);
-    postMessage({ type: 'total', index, total, ties: module._tessera_brd_aux_ties() });
+    const module = await modulePromise;
+    const { conversion, index, bck, brd, aux, bound } = message;
+    const total = module._tessera_total(bck, brd, aux, Math.min(bound, ownBound(index)));
+    if (Number.isFinite(total)) measured.push([index, total]);
+    postMessage({ type: 'total', conversion, index, total, ties: module._tessera_brd_aux_ties() });
   }
 };

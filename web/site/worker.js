@@ -1,16 +1,19 @@
 // Runs the conversion off the page's thread. This worker compiles the
 // converter once and keeps an instance of its own, which owns the colour
-// search's ledger; for each conversion it starts search workers
-// (search_worker.js) on that compiled module, hands them combinations with
-// their bounds, merges their totals in order, and then draws and dithers the
-// winner itself. Nothing is shared but by message, so the page needs no
+// search's ledger. On the first conversion it starts the search workers
+// (search_worker.js) on that compiled module and keeps them for every later
+// one, sending each the new picture to prepare; it hands them combinations
+// with their bounds, merges their totals in order, measures combinations
+// itself while fewer workers are ready than asked for, and then draws and
+// dithers the winner. Nothing is shared but by message, so the page needs no
 // cross-origin isolation and any static server will do.
 //
 // Messages in: { type: 'convert', rgb, workers } with the PICTURE_BYTES bytes
-// of the picture and the number of search workers. Messages out: 'ready'
-// once the module has loaded; 'line' for each progress line as the converter
-// makes it; { type: 'tally', settled, count } as combinations are settled;
-// then 'done' with the results, or 'failed' with a reason.
+// of the picture and the number of search workers (0: this worker alone).
+// Messages out: 'ready' once the module has loaded; 'line' for each progress
+// line as the converter makes it; { type: 'tally', settled, count } as
+// combinations are settled; then 'done' with the results, or 'failed' with a
+// reason.
 
 importScripts('tessera_web.js', 'instance.js');
 
@@ -51,37 +54,67 @@ Promise.all([modulePromise, searchScriptPromise]).then(
   (error) => postMessage({ type: 'failed', reason: `the converter did not load: ${error}` }),
 );
 
-// Resolves to the worker once it has its instance and the picture prepared,
-// or to null if it cannot start: the others then do its share.
-function startSearchWorker(worker, compiled, rgb) {
-  return new Promise((resolve) => {
-    const giveUp = () => {
-      worker.terminate();
-      resolve(null);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      giveUp();
-    };
-    worker.onmessage = (event) => {
-      if (event.data.type === 'prepared') resolve(worker);
-      else giveUp();
-    };
-    worker.postMessage({ type: 'prepare', compiled, rgb });
-  });
+// The search workers, started on the first conversion and kept until the
+// page closes, so that only the first pays for their start-up. Each is
+// { worker, given, inFlight }: whether it has been sent the compiled module,
+// and the combinations it holds. One that stops or fails is dropped, and its
+// share falls to the others.
+let pool = null;
+// The conversion under way, which the workers' messages are for.
+let search = null;
+let conversions = 0;
+
+function dropFromPool(entry) {
+  const at = pool.indexOf(entry);
+  if (at < 0) return;
+  entry.worker.terminate();
+  pool.splice(at, 1);
+  search?.lose(entry);
 }
 
-// Settles every combination of the ledger in the module, on search workers
-// that join as they become ready. done resolves once the winner is final.
-function ledgerSearch(module) {
+function startPool(count, script) {
+  pool = [];
+  for (let i = 0; i < count; ++i) {
+    const entry = { worker: new Worker(script), given: false, inFlight: new Set() };
+    const stopped = (event) => {
+      event.preventDefault();
+      dropFromPool(entry);
+    };
+    entry.worker.onerror = stopped;
+    entry.worker.onmessageerror = stopped;
+    entry.worker.onmessage = (event) => {
+      if (event.data.type === 'failed') dropFromPool(entry);
+      else if (search && event.data.conversion === search.conversion) search.receive(entry, event.data);
+    };
+    pool.push(entry);
+  }
+}
+
+// Sends every worker of the pool the picture, the compiled module the first
+// time with it.
+function preparePool(compiled, rgb, conversion) {
+  for (const entry of pool) {
+    entry.inFlight.clear();
+    entry.worker.postMessage({ type: 'prepare', conversion, compiled: entry.given ? undefined : compiled, rgb });
+    entry.given = true;
+  }
+}
+
+// This worker's own turns at the search come as tasks of their own, so that
+// the workers' messages are taken between them.
+const turns = new MessageChannel();
+turns.port1.onmessage = () => search?.turn();
+
+// Settles every combination of the ledger in the module, on the search
+// workers that are ready and, while fewer than wanted are, on this worker's
+// own instance too. done resolves once the winner is final.
+function ledgerSearch(module, conversion, wanted) {
   const count = module._tessera_combination_count();
   let settled = 0;
   let finished = false;
   let resolveDone;
-  let rejectDone;
-  const done = new Promise((resolve, reject) => {
+  const done = new Promise((resolve) => {
     resolveDone = resolve;
-    rejectDone = reject;
   });
   let tallied = -Infinity;
   const report = () => {
@@ -94,16 +127,23 @@ function ledgerSearch(module) {
     }
     if (finished) resolveDone();
   };
-  const joined = [];
+  const ready = [];
   let sent = 0;
   let answered = 0;
   // Claimed combinations held back until their swap partner is in, keyed by
   // the partner, and those released since, to go out before any new claim.
   const heldFor = new Map();
   const released = [];
+  // Combinations of a worker that stopped, to go out again before anything.
+  const orphans = [];
   // The next combination to measure, settling on the way those that the
-  // ledger lets go unevaluated; -1 when there is none to send now.
+  // ledger lets go unevaluated; -1 when there is none to send now. Until the
+  // first total is in, nothing bounds a combination, and one measured
+  // without a bound costs many times the work of one with: so the first
+  // goes out alone.
   const next = () => {
+    if (orphans.length > 0) return orphans.shift();
+    if (answered === 0 && sent > 0) return -1;
     for (;;) {
       let index = released.shift();
       if (index === undefined) {
@@ -115,57 +155,87 @@ function ledgerSearch(module) {
           continue;
         }
       }
-      if (!module._tessera_may_skip(index)) return index;
+      if (!module._tessera_may_skip(index)) {
+        ++sent;
+        return index;
+      }
       module._tessera_skip(index);
       ++settled;
     }
   };
-  // Sends combinations until the worker has IN_FLIGHT. Until the first total
-  // is in, nothing bounds a combination, and one measured without a bound
-  // costs many times the work of one with: so the first goes out alone.
-  const feed = (worker) => {
-    while (worker.inFlight < IN_FLIGHT && (answered > 0 || sent === 0)) {
+  const settle = (index, total, ties) => {
+    module._tessera_record(index, total, ties);
+    ++settled;
+    if (heldFor.has(index)) {
+      released.push(heldFor.get(index));
+      heldFor.delete(index);
+    }
+    ++answered;
+  };
+  // Sends combinations until the worker has IN_FLIGHT.
+  const feed = (entry) => {
+    while (entry.inFlight.size < IN_FLIGHT) {
       const index = next();
       if (index < 0) return;
-      worker.postMessage({
+      entry.worker.postMessage({
         type: 'combination',
+        conversion,
         index,
         bck: module._tessera_bck_of(index),
         brd: module._tessera_brd_of(index),
         aux: module._tessera_aux_of(index),
         bound: module._tessera_bound(index),
       });
-      ++worker.inFlight;
-      ++sent;
+      entry.inFlight.add(index);
     }
   };
-  const join = (worker) => {
-    if (finished) return;
-    worker.inFlight = 0;
-    joined.push(worker);
-    worker.onmessage = (event) => {
-      const { index, total, ties } = event.data;
-      module._tessera_record(index, total, ties);
-      ++settled;
-      --worker.inFlight;
-      if (heldFor.has(index)) {
-        released.push(heldFor.get(index));
-        heldFor.delete(index);
-      }
-      // The first total lets every worker that joined meanwhile begin.
-      if (++answered === 1) joined.forEach(feed);
-      else feed(worker);
-      report();
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      finished = true;
-      rejectDone(new Error(`a search worker stopped: ${event.message || 'unknown error'}`));
-    };
-    feed(worker);
-    report();
+  let turnAsked = false;
+  const askTurn = () => {
+    if (finished || turnAsked) return;
+    turnAsked = true;
+    turns.port2.postMessage(null);
   };
-  return { join, done };
+  // Once every worker asked for is ready, this worker only hands out and
+  // merges: measuring too would hold their answers up.
+  const turn = () => {
+    turnAsked = false;
+    if (finished || (ready.length > 0 && ready.length >= wanted)) return;
+    const index = next();
+    if (index < 0) return;
+    const bound = module._tessera_bound(index);
+    const total = module._tessera_lead_total(index, bound);
+    settle(index, total, module._tessera_lead_ties());
+    ready.forEach(feed);
+    report();
+    askTurn();
+  };
+  const receive = (entry, message) => {
+    if (finished) return;
+    if (message.type === 'prepared') {
+      ready.push(entry);
+      feed(entry);
+    } else if (message.type === 'total' && entry.inFlight.delete(message.index)) {
+      const first = answered === 0;
+      settle(message.index, message.total, message.ties);
+      // The first total lets every worker that is ready begin.
+      if (first) ready.forEach(feed);
+      else feed(entry);
+    }
+    report();
+    askTurn();
+  };
+  const lose = (entry) => {
+    if (finished) return;
+    if (ready.includes(entry)) ready.splice(ready.indexOf(entry), 1);
+    orphans.push(...entry.inFlight);
+    orphans.sort((a, b) => a - b);
+    entry.inFlight.clear();
+    ready.forEach(feed);
+    report();
+    askTurn();
+  };
+  askTurn();
+  return { conversion, receive, lose, turn, done };
 }
 
 function copyOut(module, pointer, length) {
@@ -180,20 +250,7 @@ async function convert(rgb, workerCount) {
     postMessage({ type: 'failed', reason: `the picture has ${rgb.length} bytes, not ${pictureBytes}` });
     return;
   }
-  const searchScript = await searchScriptPromise;
-  const workers = Array.from({ length: workerCount }, () => new Worker(searchScript));
-  const starting = workers.map((worker) => startSearchWorker(worker, compiled, rgb));
-  const stopWorkers = () => workers.forEach((worker) => worker.terminate());
-  // The search begins with the first worker ready, the others joining as
-  // they come, so that their start-up overlaps the work.
-  const first = await Promise.any(
-    starting.map((ready) => ready.then((worker) => worker ?? Promise.reject(new Error('no worker')))),
-  ).catch(() => null);
-  if (first === null) {
-    stopWorkers();
-    postMessage({ type: 'failed', reason: 'no search worker could start' });
-    return;
-  }
+  if (pool === null) startPool(workerCount, await searchScriptPromise);
   module.HEAPU8.set(rgb, module._tessera_input());
   lineSink = (line) => postMessage({ type: 'line', line });
   let colours;
@@ -202,11 +259,10 @@ async function convert(rgb, workerCount) {
       postMessage({ type: 'failed', reason: 'the converter ran out of memory' });
       return;
     }
-    const search = ledgerSearch(module);
-    for (const ready of starting) ready.then((worker) => worker && search.join(worker));
+    const conversion = ++conversions;
+    search = ledgerSearch(module, conversion, pool.length);
+    preparePool(compiled, rgb, conversion);
     await search.done;
-    // Their memory goes before the dithering, which needs none of it.
-    stopWorkers();
     colours = {
       bck: module._tessera_winner_bck(),
       brd: module._tessera_winner_brd(),
@@ -217,7 +273,7 @@ async function convert(rgb, workerCount) {
     postMessage({ type: 'failed', reason: error.message });
     return;
   } finally {
-    stopWorkers();
+    search = null;
     lineSink = () => {};
   }
   const screenFile = copyOut(module, module._tessera_screen_file(), module._tessera_screen_file_bytes());

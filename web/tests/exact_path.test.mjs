@@ -1,7 +1,7 @@
 // A 224 x 283 P6 picture goes through the page as it is: the screen file and
 // the preview the page offers are, byte for byte, what the native program
 // writes for the same picture, and the search reports the same progress, on
-// a search worker for each core as on a single one.
+// a search worker for each core as on a single one or none.
 
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
@@ -32,6 +32,9 @@ const MAX_WORKERS = 16;
 const WORKER_SETTINGS = [
   { name: 'a worker per core', slug: 'per-core', query: '', workers: (cores) => Math.min(MAX_WORKERS, cores) },
   { name: 'one worker', slug: 'one-worker', query: '?workers=1', workers: () => 1 },
+  // The coordinator measuring every combination itself, as when no search
+  // worker starts.
+  { name: 'no search worker', slug: 'no-worker', query: '?workers=0', workers: () => 0 },
 ];
 
 const PICTURES = [
@@ -110,7 +113,7 @@ for (const setting of WORKER_SETTINGS) {
         }));
         assert.ok(milliseconds > 0, 'the time taken is given');
         assert.equal(workers, setting.workers(cores), `search workers on ${cores} cores`);
-        const ran = workers === 1 ? '1 worker' : `${workers} workers`;
+        const ran = { 0: 'no search worker', 1: '1 worker' }[workers] ?? `${workers} workers`;
         assert.equal(status, `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${ran}: done`);
 
         const screen = await readDownload(page, 'download-screen');
