@@ -10,6 +10,7 @@ import { paintRgb, preparePicture } from './prepare.js';
 import { parseProgressLine } from './progress.js';
 import { readPictureFile } from './picture_file.js';
 import { baseName, offerDownload, withdrawDownload } from './downloads.js';
+import { startSearchWorkers } from './search_workers.js';
 
 const CROP_STEPS = 1000; // the slider's range, for a crop position of 0 to 1
 // Search workers beyond this add start-up time and memory for little gain:
@@ -62,7 +63,7 @@ const state = {
 
 // One search worker per core, or the number in the page's address as
 // ?workers=N (0 to MAX_WORKERS), as the tests use it; with 0 the coordinator
-// measures every combination itself, as it does when no worker can start.
+// measures every combination itself, as it does while no worker is ready.
 function searchWorkerCount() {
   const asked = Number.parseInt(new URLSearchParams(window.location.search).get('workers') ?? '', 10);
   if (Number.isInteger(asked)) return Math.min(MAX_WORKERS, Math.max(0, asked));
@@ -75,6 +76,8 @@ function workersRun(count) {
 }
 
 const worker = new Worker('worker.js');
+// Started with the first conversion and kept for the later ones.
+let searchWorkersStarted = null;
 
 function setStatus(text) {
   ui.status.textContent = text;
@@ -328,7 +331,7 @@ function finishConversion() {
   updateControls();
 }
 
-ui.convert.addEventListener('click', () => {
+ui.convert.addEventListener('click', async () => {
   if (ui.convert.disabled) return;
   flushRefresh();
   clearResult();
@@ -338,7 +341,11 @@ ui.convert.addEventListener('click', () => {
   delete ui.status.dataset.workers;
   setStatus('Starting ...');
   state.startedAt = performance.now();
-  worker.postMessage({ type: 'convert', rgb: state.prepared.slice(), workers: searchWorkerCount() });
+  const rgb = state.prepared.slice();
+  const workers = searchWorkerCount();
+  searchWorkersStarted ??= startSearchWorkers(workers, worker);
+  await searchWorkersStarted;
+  worker.postMessage({ type: 'convert', rgb, workers });
 });
 
 worker.onmessage = async (event) => {

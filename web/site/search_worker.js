@@ -1,13 +1,17 @@
 // One of the search's workers: with an instance of its own of the converter,
 // kept from one conversion to the next, it prepares each picture it is sent
 // and measures the totals of the combinations the coordinator (worker.js)
-// hands it, one message each, answering each in turn. The coordinator starts
-// it as one script with tessera_web.js and instance.js before it.
+// hands it, one message each, answering each in turn. The page starts it
+// (search_workers.js) as one script with tessera_web.js and instance.js
+// before it, and sends it { type: 'connect' } with the port of its channel
+// to the coordinator, over which everything else goes.
 // Messages in: { type: 'prepare', conversion, compiled, rgb } (compiled only
 // the first time), then { type: 'combination', conversion, index, bck, brd,
 // aux, bound }. Messages out: { type: 'prepared', conversion } or 'failed'
-// with a reason, then { type: 'total', conversion, index, total, ties } for
-// each combination.
+// with a reason (after which the worker ends), then { type: 'total',
+// conversion, index, total, ties } for each combination.
+
+let coordinator = null;
 
 let modulePromise = null;
 // Each prepare waits for the one before: a worker slow to start may be sent
@@ -32,16 +36,21 @@ async function prepare({ conversion, compiled, rgb }) {
     modulePromise ??= instantiateConverter(compiled);
     module = await modulePromise;
   } catch (error) {
-    postMessage({ type: 'failed', conversion, reason: `the converter did not load: ${error}` });
+    fail(conversion, `the converter did not load: ${error}`);
     return;
   }
   module.HEAPU8.set(rgb, module._tessera_input());
   measured = [];
-  if (module._tessera_worker_prepare()) postMessage({ type: 'prepared', conversion });
-  else postMessage({ type: 'failed', conversion, reason: 'a search worker ran out of memory' });
+  if (module._tessera_worker_prepare()) coordinator.postMessage({ type: 'prepared', conversion });
+  else fail(conversion, 'a search worker ran out of memory');
 }
 
-onmessage = async (event) => {
+function fail(conversion, reason) {
+  coordinator.postMessage({ type: 'failed', conversion, reason });
+  close();
+}
+
+async function take(event) {
   const message = event.data;
   if (message.type === 'prepare') {
     preparing = preparing.then(() => prepare(message));
@@ -50,6 +59,12 @@ onmessage = async (event) => {
     const { conversion, index, bck, brd, aux, bound } = message;
     const total = module._tessera_total(bck, brd, aux, Math.min(bound, ownBound(index)));
     if (Number.isFinite(total)) measured.push([index, total]);
-    postMessage({ type: 'total', conversion, index, total, ties: module._tessera_brd_aux_ties() });
+    coordinator.postMessage({ type: 'total', conversion, index, total, ties: module._tessera_brd_aux_ties() });
   }
+}
+
+onmessage = (event) => {
+  if (event.data.type !== 'connect' || coordinator !== null) return;
+  [coordinator] = event.ports;
+  coordinator.onmessage = take;
 };

@@ -1,15 +1,18 @@
 // Runs the conversion off the page's thread. This worker compiles the
 // converter once and keeps an instance of its own, which owns the colour
-// search's ledger. On the first conversion it starts the search workers
-// (search_worker.js) on that compiled module and keeps them for every later
-// one, sending each the new picture to prepare; it hands them combinations
-// with their bounds, merges their totals in order, measures combinations
-// itself while fewer workers are ready than asked for, and then draws and
-// dithers the winner. Nothing is shared but by message, so the page needs no
-// cross-origin isolation and any static server will do.
+// search's ledger. The search workers (search_worker.js), which the page
+// starts before its first conversion and keeps, are joined to it by channels
+// of their own; it sends them the compiled module once and each picture to
+// prepare, hands them combinations with their bounds, merges their totals in
+// order, measures combinations itself while fewer workers are ready than
+// there are, and then draws and dithers the winner. Nothing is shared but by
+// message, so the page needs no cross-origin isolation and any static server
+// will do.
 //
-// Messages in: { type: 'convert', rgb, workers } with the PICTURE_BYTES bytes
-// of the picture and the number of search workers (0: this worker alone).
+// Messages in: { type: 'search-worker', id, port } for each search worker,
+// { type: 'search-worker-lost', id } for one that stopped, and
+// { type: 'convert', rgb, workers } with the PICTURE_BYTES bytes of the
+// picture and the number of search workers asked for (0: this worker alone).
 // Messages out: 'ready' once the module has loaded; 'line' for each progress
 // line as the converter makes it; { type: 'tally', settled, count } as
 // combinations are settled; then 'done' with the results, or 'failed' with a
@@ -38,28 +41,17 @@ const modulePromise = compiledPromise.then((compiled) =>
   instantiateConverter(compiled, { onProgressLine: (line) => lineSink(line) }),
 );
 
-// The search workers' script: the converter's, instance.js and
-// search_worker.js in one blob, fetched once, so that starting a worker asks
-// the server for nothing and waits on no request.
-const searchScriptPromise = Promise.all(
-  ['tessera_web.js', 'instance.js', 'search_worker.js'].map(async (name) => {
-    const response = await fetch(name);
-    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-    return response.text();
-  }),
-).then((scripts) => URL.createObjectURL(new Blob([scripts.join('\n;\n')], { type: 'text/javascript' })));
-
-Promise.all([modulePromise, searchScriptPromise]).then(
+modulePromise.then(
   () => postMessage({ type: 'ready' }),
   (error) => postMessage({ type: 'failed', reason: `the converter did not load: ${error}` }),
 );
 
-// The search workers, started on the first conversion and kept until the
-// page closes, so that only the first pays for their start-up. Each is
-// { worker, given, inFlight }: whether it has been sent the compiled module,
-// and the combinations it holds. One that stops or fails is dropped, and its
-// share falls to the others.
-let pool = null;
+// The search workers, kept until the page closes, so that only the first
+// conversion pays for their start-up. Each is { id, port, given, inFlight }:
+// whether it has been sent the compiled module, and the combinations it
+// holds. One that stops or fails is dropped, and its share falls to the
+// others.
+const pool = [];
 // The conversion under way, which the workers' messages are for.
 let search = null;
 let conversions = 0;
@@ -67,27 +59,19 @@ let conversions = 0;
 function dropFromPool(entry) {
   const at = pool.indexOf(entry);
   if (at < 0) return;
-  entry.worker.terminate();
+  entry.port.close();
   pool.splice(at, 1);
   search?.lose(entry);
 }
 
-function startPool(count, script) {
-  pool = [];
-  for (let i = 0; i < count; ++i) {
-    const entry = { worker: new Worker(script), given: false, inFlight: new Set() };
-    const stopped = (event) => {
-      event.preventDefault();
-      dropFromPool(entry);
-    };
-    entry.worker.onerror = stopped;
-    entry.worker.onmessageerror = stopped;
-    entry.worker.onmessage = (event) => {
-      if (event.data.type === 'failed') dropFromPool(entry);
-      else if (search && event.data.conversion === search.conversion) search.receive(entry, event.data);
-    };
-    pool.push(entry);
-  }
+function joinPool(id, port) {
+  const entry = { id, port, given: false, inFlight: new Set() };
+  port.onmessageerror = () => dropFromPool(entry);
+  port.onmessage = (event) => {
+    if (event.data.type === 'failed') dropFromPool(entry);
+    else if (search && event.data.conversion === search.conversion) search.receive(entry, event.data);
+  };
+  pool.push(entry);
 }
 
 // Sends every worker of the pool the picture, the compiled module the first
@@ -95,7 +79,7 @@ function startPool(count, script) {
 function preparePool(compiled, rgb, conversion) {
   for (const entry of pool) {
     entry.inFlight.clear();
-    entry.worker.postMessage({ type: 'prepare', conversion, compiled: entry.given ? undefined : compiled, rgb });
+    entry.port.postMessage({ type: 'prepare', conversion, compiled: entry.given ? undefined : compiled, rgb });
     entry.given = true;
   }
 }
@@ -177,7 +161,7 @@ function ledgerSearch(module, conversion, wanted) {
     while (entry.inFlight.size < IN_FLIGHT) {
       const index = next();
       if (index < 0) return;
-      entry.worker.postMessage({
+      entry.port.postMessage({
         type: 'combination',
         conversion,
         index,
@@ -250,7 +234,6 @@ async function convert(rgb, workerCount) {
     postMessage({ type: 'failed', reason: `the picture has ${rgb.length} bytes, not ${pictureBytes}` });
     return;
   }
-  if (pool === null) startPool(workerCount, await searchScriptPromise);
   module.HEAPU8.set(rgb, module._tessera_input());
   lineSink = (line) => postMessage({ type: 'line', line });
   let colours;
@@ -285,5 +268,10 @@ async function convert(rgb, workerCount) {
 }
 
 onmessage = (event) => {
-  if (event.data.type === 'convert') convert(event.data.rgb, event.data.workers);
+  const message = event.data;
+  if (message.type === 'search-worker') joinPool(message.id, message.port);
+  else if (message.type === 'search-worker-lost') {
+    const entry = pool.find((candidate) => candidate.id === message.id);
+    if (entry) dropFromPool(entry);
+  } else if (message.type === 'convert') convert(message.rgb, message.workers);
 };

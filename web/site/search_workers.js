@@ -1,0 +1,51 @@
+// The colour search's workers, started by the page and each joined to the
+// coordinator (worker.js) by a channel of its own. They are the page's
+// workers rather than the coordinator's: Firefox, on a busy machine, can
+// leave a worker that starts workers of its own stuck in their constructor.
+//
+// The coordinator is told { type: 'search-worker', id, port } for each, and
+// { type: 'search-worker-lost', id } for one that stopped with an error.
+
+// The workers' script: the converter's, instance.js and search_worker.js in
+// one blob, fetched once, so that starting a worker asks the server for
+// nothing and waits on no request.
+let scriptPromise = null;
+
+function searchScript() {
+  scriptPromise ??= Promise.all(
+    ['tessera_web.js', 'instance.js', 'search_worker.js'].map(async (name) => {
+      const response = await fetch(name);
+      if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+      return response.text();
+    }),
+  ).then((scripts) => URL.createObjectURL(new Blob([scripts.join('\n;\n')], { type: 'text/javascript' })));
+  return scriptPromise;
+}
+
+// Starts count search workers for coordinator. Resolves once all are handed
+// over, or at once with none if their script cannot be had: the coordinator
+// then searches alone, which costs speed, never the result.
+export async function startSearchWorkers(count, coordinator) {
+  let script;
+  try {
+    script = await searchScript();
+  } catch {
+    return;
+  }
+  for (let id = 0; id < count; ++id) {
+    let searchWorker;
+    try {
+      searchWorker = new Worker(script);
+    } catch {
+      return;
+    }
+    const channel = new MessageChannel();
+    searchWorker.onerror = (event) => {
+      event.preventDefault();
+      searchWorker.terminate();
+      coordinator.postMessage({ type: 'search-worker-lost', id });
+    };
+    searchWorker.postMessage({ type: 'connect' }, [channel.port2]);
+    coordinator.postMessage({ type: 'search-worker', id, port: channel.port1 }, [channel.port1]);
+  }
+}
