@@ -20,6 +20,7 @@ import {
 import { SAMPLE_PPM, SCREENSHOT_DIR } from './support/paths.mjs';
 import { HEIGHT, WIDTH, decodePng, gradientRgb, noiseRgb, p6File, rgbFromRgba } from './support/pictures.mjs';
 import { BROWSER_KIND } from './support/browser.mjs';
+import { assertSameBytes } from './support/same_bytes.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 import { COLOURS } from '../site/palette.js';
 
@@ -43,12 +44,6 @@ const PICTURES = [
   // A comment in the header, which the program skips, and so must the page.
   { name: 'gradient', file: async () => p6File(gradientRgb(), `P6\n# a gradient\n${WIDTH} ${HEIGHT}\n255\n`) },
 ];
-
-function assertSameBytes(actual, expected, what) {
-  assert.equal(actual.length, expected.length, `${what}: length`);
-  const differs = actual.findIndex((byte, i) => byte !== expected[i]);
-  assert.equal(differs, -1, `${what}: the first difference is at byte ${differs}`);
-}
 
 function pixelsOf(p6) {
   return p6.subarray(p6.length - WIDTH * HEIGHT * 3);

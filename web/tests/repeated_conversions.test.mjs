@@ -12,6 +12,7 @@ import { convertNatively, searchLines } from './support/native.mjs';
 import { choosePicture, convert, readDownload, waitForPreparedInput } from './support/page_driver.mjs';
 import { SAMPLE_PPM } from './support/paths.mjs';
 import { HEIGHT, WIDTH, decodePng, gradientRgb, p6File, rgbFromRgba } from './support/pictures.mjs';
+import { assertSameBytes } from './support/same_bytes.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
 const MAX_WORKERS = 16;
@@ -23,12 +24,6 @@ const CONVERSIONS = [
   { name: 'gradient', file: async () => p6File(gradientRgb()) },
   { name: 'sample-again', file: () => readFile(SAMPLE_PPM) },
 ];
-
-function assertSameBytes(actual, expected, what) {
-  assert.equal(actual.length, expected.length, `${what}: length`);
-  const differs = actual.findIndex((byte, i) => byte !== expected[i]);
-  assert.equal(differs, -1, `${what}: the first difference is at byte ${differs}`);
-}
 
 describe('conversions one after another in one page, on a worker per core', () => {
   const shared = {}; // scratch, server, browser, session
