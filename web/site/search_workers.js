@@ -7,24 +7,23 @@
 // { type: 'search-worker-lost', id } for one that stopped with an error.
 
 // The workers' script: the converter's, instance.js and search_worker.js in
-// one blob, fetched once, so that starting a worker asks the server for
-// nothing and waits on no request.
-let scriptPromise = null;
-
-function searchScript() {
-  scriptPromise ??= Promise.all(
+// one blob, so that starting a worker asks the server for nothing and waits
+// on no request.
+async function searchScript() {
+  const scripts = await Promise.all(
     ['tessera_web.js', 'instance.js', 'search_worker.js'].map(async (name) => {
       const response = await fetch(name);
       if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
       return response.text();
     }),
-  ).then((scripts) => URL.createObjectURL(new Blob([scripts.join('\n;\n')], { type: 'text/javascript' })));
-  return scriptPromise;
+  );
+  return URL.createObjectURL(new Blob([scripts.join('\n;\n')], { type: 'text/javascript' }));
 }
 
-// Starts count search workers for coordinator. Resolves once all are handed
-// over, or at once with none if their script cannot be had: the coordinator
-// then searches alone, which costs speed, never the result.
+// Starts count search workers for coordinator; the page calls it once and
+// keeps them. Resolves once all are handed over, or at once with none if
+// their script cannot be had: the coordinator then searches alone, which
+// costs speed, never the result.
 export async function startSearchWorkers(count, coordinator) {
   let script;
   try {
