@@ -22,6 +22,10 @@ fi
 input=$1
 output=$2
 shift 2
+# A folder named like an option is still a folder: find and mkdir would read
+# a leading "-" as one of theirs (find's -delete among them).
+if [[ $input == -* ]]; then input=./$input; fi
+if [[ $output == -* ]]; then output=./$output; fi
 
 export TESSERA=${TESSERA:-tessera}
 export TESSERA_VIEW=${TESSERA_VIEW:-tessera-view}

@@ -117,8 +117,8 @@ void image_save(const Image* image, const char* base) noexcept {
   {
     const std::optional<std::string> path = path_concat(base, kind->extension);
     if (!path) return;
-    OutputFile file = output_file_open(path->c_str());
-    if (!file.ok) return;
+    OutputFile file;
+    if (!output_file_open(file, path->c_str())) return;
     char header[64];
     const int length = std::snprintf(header, sizeof header, "%s\n%u %u\n255\n", kind->magic, image->width,
                                      image->height);

@@ -1,154 +1,91 @@
 #include "image/output_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 
+#include "image/kept_attributes.h"
+#include "image/pending_temporary.h"
+
 namespace {
 
-// The links followed from a name before it is taken as a loop (Linux's own
-// limit); fopen then reports the loop.
-constexpr int LINKS_MAX = 40;
 // The temporary file is ".NAME.XXXXXX" beside the target; a long NAME is cut
 // so that the temporary name still fits a folder entry.
 constexpr std::size_t NAME_KEPT = 200;
 constexpr int RANDOM_CHARACTERS = 6;
 constexpr int NAME_ATTEMPTS = 100;
-constexpr mode_t NEW_FILE_MODE = 0666;       // as fopen(path, "wb") creates, less the umask
-constexpr mode_t REPLACING_FILE_MODE = 0600;  // until the old file's bits are copied
-constexpr mode_t PERMISSION_BITS = 07777;
+static_assert(1 + NAME_KEPT + 1 + RANDOM_CHARACTERS <= NAME_MAX);
+constexpr mode_t NEW_FILE_MODE = 0666;        // as open(path, O_CREAT) is asked for, less the umask
+constexpr mode_t REPLACING_FILE_MODE = 0600;  // until the old file's permissions are carried over
 
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int STOP_SIGNAL_COUNT = sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0];
-
-// The temporary file being written, for the signal handler: a static buffer
-// and a flag, since the handler may do no more than unlink it.
-char pending_temporary[OUTPUT_PATH_CAPACITY];
-volatile sig_atomic_t temporary_pending = 0;
-struct sigaction previous_actions[STOP_SIGNAL_COUNT];
-bool handler_installed[STOP_SIGNAL_COUNT];
-
-void remove_temporary_and_stop(int signal_number) {
-  if (temporary_pending != 0) unlink(pending_temporary);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  // Blocked while the handler runs: it ends the process as soon as the
-  // handler returns, by its default action.
-  raise(signal_number);
-}
-
-// Holds the stop signals back for a scope, so that the temporary file is
-// never there without the handler knowing of it.
-class StopSignalsHeld {
- public:
-  StopSignalsHeld() noexcept {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int s : STOP_SIGNALS) sigaddset(&held, s);
-    sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  StopSignalsHeld(const StopSignalsHeld&) = delete;
-  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
-
- private:
-  sigset_t saved_{};
-};
-
-// With the stop signals held. A signal that is ignored stays ignored (nohup,
-// a shell's background job): it would not have ended the process.
-void install_handlers() noexcept {
-  struct sigaction action {};
-  action.sa_handler = remove_temporary_and_stop;
-  sigemptyset(&action.sa_mask);
-  for (const int s : STOP_SIGNALS) sigaddset(&action.sa_mask, s);
-  for (int i = 0; i < STOP_SIGNAL_COUNT; ++i) {
-    handler_installed[i] = false;
-    if (sigaction(STOP_SIGNALS[i], nullptr, &previous_actions[i]) != 0) continue;
-    const bool ignored = (previous_actions[i].sa_flags & SA_SIGINFO) == 0 && previous_actions[i].sa_handler == SIG_IGN;
-    if (!ignored) handler_installed[i] = sigaction(STOP_SIGNALS[i], &action, nullptr) == 0;
-  }
-}
-
-// With the stop signals held; a signal that came meanwhile then acts as it
-// did before the write.
-void restore_handlers() noexcept {
-  for (int i = 0; i < STOP_SIGNAL_COUNT; ++i)
-    if (handler_installed[i]) sigaction(STOP_SIGNALS[i], &previous_actions[i], nullptr);
-}
+bool anonymous_allowed = true;
 
 void note_failure(OutputFile& file, int error) noexcept {
   file.ok = false;
   if (file.error == 0) file.error = error;
 }
 
-bool copy_path(char (&to)[OUTPUT_PATH_CAPACITY], const char* from) noexcept {
-  const std::size_t length = std::strlen(from);
-  if (length >= OUTPUT_PATH_CAPACITY) return false;
-  std::memcpy(to, from, length + 1);
+void close_descriptor(int& fd) noexcept {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+bool write_all(int fd, const unsigned char* bytes, std::size_t count, int& error) noexcept {
+  while (count > 0) {
+    const ssize_t n = write(fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
   return true;
 }
 
-// The length of the folder part of a path, its last '/' included.
-std::size_t folder_length(const char* path) noexcept {
-  const char* slash = std::strrchr(path, '/');
-  return slash != nullptr ? static_cast<std::size_t>(slash - path) + 1 : 0;
+void flush_buffer(OutputFile& file) noexcept {
+  int error = 0;
+  if (file.ok && file.buffered > 0 && !write_all(file.fd, file.buffer, file.buffered, error)) note_failure(file, error);
+  file.buffered = 0;
 }
 
-// A name under /proc (as /dev/stdout and /dev/fd/N lead to) stands for an
-// open file of some process, a stream to write as it is, not a file to replace.
-bool is_process_file(const char* path) noexcept { return std::strncmp(path, "/proc/", 6) == 0; }
-
-// Follows the chain of symbolic links that path starts, into target. False
-// when the file is better opened by its own name: the links loop, a name is
-// too long or under /proc, or a folder on the way cannot be searched.
-bool follow_links(const char* path, char (&target)[OUTPUT_PATH_CAPACITY], struct stat& info, bool& exists) noexcept {
-  if (!copy_path(target, path)) return false;
-  for (int hop = 0; hop <= LINKS_MAX; ++hop) {
-    if (is_process_file(target)) return false;
-    if (lstat(target, &info) != 0) {
-      exists = false;
-      return errno == ENOENT;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      exists = true;
-      return true;
-    }
-    char link[OUTPUT_PATH_CAPACITY];
-    const ssize_t length = readlink(target, link, sizeof link);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
-    link[length] = '\0';
-    // A relative link is read from the folder that holds it.
-    const std::size_t keep = link[0] == '/' ? 0 : folder_length(target);
-    if (keep + static_cast<std::size_t>(length) >= OUTPUT_PATH_CAPACITY) return false;
-    std::memmove(target + keep, link, static_cast<std::size_t>(length) + 1);
-  }
+// fsync where the file can be synced: a pipe or a terminal cannot (EINVAL).
+bool sync_file(int fd, int& error) noexcept {
+  if (fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return true;
+  error = errno;
   return false;
+}
+
+// Copies the whole of from (read from its start) into to.
+bool copy_all(int from, int to, int& error) noexcept {
+  unsigned char chunk[OUTPUT_BUFFER_BYTES];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(from, chunk, sizeof chunk, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    if (n == 0) return true;
+    if (!write_all(to, chunk, static_cast<std::size_t>(n), error)) return false;
+    at += n;
+  }
 }
 
 // Whether rename may put a new file in place of this one: not in a sticky
 // folder (as /tmp) where the file and the folder are another user's.
-bool replaceable(const char* target, const struct stat& info) noexcept {
+bool replaceable(int folder, const struct stat& info) noexcept {
   const uid_t user = geteuid();
   if (user == 0 || info.st_uid == user) return true;
-  char folder[OUTPUT_PATH_CAPACITY];
-  const std::size_t keep = folder_length(target);
-  if (keep == 0) {
-    std::memcpy(folder, ".", 2);
-  } else {
-    std::memcpy(folder, target, keep);
-    folder[keep] = '\0';
-  }
   struct stat folder_info {};
-  if (stat(folder, &folder_info) != 0) return false;
+  if (fstat(folder, &folder_info) != 0) return false;
   return (folder_info.st_mode & S_ISVTX) == 0 || folder_info.st_uid == user;
 }
 
@@ -160,168 +97,314 @@ std::uint64_t next_random(std::uint64_t& state) noexcept {
   return z ^ (z >> 31);
 }
 
-// Creates ".NAME.XXXXXX" beside target with O_EXCL, into pending_temporary;
-// the descriptor, or -1 with errno set.
-int create_temporary(const char* target, mode_t mode) noexcept {
+// Tries ".NAME.XXXXXX" names for the target until make accepts one (returns
+// true) or fails otherwise; the name tried last stays in file.temporary.
+template <typename Make>
+bool try_temporary_names(OutputFile& file, Make make) noexcept {
   static std::uint64_t state = 0;
   timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
   state ^= static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
            (static_cast<std::uint64_t>(getpid()) << 44);
-  const std::size_t keep = folder_length(target);
-  std::size_t name_length = std::strlen(target + keep);
+  std::size_t name_length = std::strlen(file.name);
   if (name_length > NAME_KEPT) name_length = NAME_KEPT;
-  const std::size_t length = keep + 1 + name_length + 1 + RANDOM_CHARACTERS;
-  if (length >= OUTPUT_PATH_CAPACITY) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  char* name = pending_temporary;
-  std::memcpy(name, target, keep);
-  name[keep] = '.';
-  std::memcpy(name + keep + 1, target + keep, name_length);
-  name[keep + 1 + name_length] = '.';
+  char* name = file.temporary;
+  name[0] = '.';
+  std::memcpy(name + 1, file.name, name_length);
+  name[1 + name_length] = '.';
+  const std::size_t length = 1 + name_length + 1 + RANDOM_CHARACTERS;
   name[length] = '\0';
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
     std::uint64_t bits = next_random(state);
     for (int i = 0; i < RANDOM_CHARACTERS; ++i, bits /= sizeof ALPHABET - 1)
       name[length - RANDOM_CHARACTERS + i] = ALPHABET[bits % (sizeof ALPHABET - 1)];
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (make(name)) return true;
+    if (errno != EEXIST) return false;
   }
-  return -1;
+  return false;
 }
 
-void open_directly(OutputFile& file) noexcept {
-  file.stream.reset(std::fopen(file.path, "wb"));
-  if (!file.stream) {
-    file.error = errno;
-    return;
-  }
-  struct stat info {};
-  file.regular = fstat(fileno(file.stream.get()), &info) == 0 && S_ISREG(info.st_mode);
-  file.ok = true;
-}
-
-enum class Attempt { OPENED, FAILED, DIRECTLY };
-
-// Opens the temporary file that is to replace file.target. FAILED when the
-// target is there but cannot be written (as fopen would fail), DIRECTLY when
-// no temporary file can be made or this target is not one to replace.
-Attempt open_replacing(OutputFile& file) noexcept {
-  struct stat info {};
-  bool exists = false;
-  if (!follow_links(file.path, file.target, info, exists)) return Attempt::DIRECTLY;
-  // The name's own file, as the kernel finds it, must be the one the chain led to.
-  struct stat named {};
-  if (stat(file.path, &named) == 0) {
-    if (!exists || named.st_dev != info.st_dev || named.st_ino != info.st_ino) return Attempt::DIRECTLY;
-  } else if (exists) {
-    return Attempt::DIRECTLY;
-  }
-  if (exists) {
-    if (!S_ISREG(info.st_mode)) return Attempt::DIRECTLY;  // a device, a FIFO, a directory
-    // A file that fopen could not open for writing is not replaced either.
-    const int probe = open(file.target, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) {
-      file.error = errno;
-      return Attempt::FAILED;
-    }
-    close(probe);
-    if (!replaceable(file.target, info)) return Attempt::DIRECTLY;
-  }
-
+// A named temporary file, known to the signal handlers from the moment it
+// exists. The descriptor, or -1 with errno set.
+int create_named(OutputFile& file, mode_t mode) noexcept {
+  const CleanupSignalsHeld held;
   int fd = -1;
-  {
-    const StopSignalsHeld held;
-    fd = create_temporary(file.target, exists ? REPLACING_FILE_MODE : NEW_FILE_MODE);
-    if (fd < 0) return Attempt::DIRECTLY;
-    temporary_pending = 1;
-    install_handlers();
+  const bool made = try_temporary_names(file, [&](const char* name) {
+    fd = openat(file.folder, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    return fd >= 0;
+  });
+  if (!made) {
+    file.temporary[0] = '\0';
+    return -1;
   }
-  copy_path(file.temporary, pending_temporary);
-  bool ready = true;
-  if (exists) {
-    struct stat made {};
-    // The owner as well, where the user may give it (root may); the bits then.
-    if (fstat(fd, &made) == 0 && (made.st_uid != info.st_uid || made.st_gid != info.st_gid)) {
-      const bool given = fchown(fd, info.st_uid, info.st_gid) == 0;  // anyone but root may be refused
-      static_cast<void>(given);
+  pending_temporary_set(file.folder, file.temporary);
+  return fd;
+}
+
+// The descriptor's own name under /proc, by which an anonymous file is
+// given a name (linkat with AT_EMPTY_PATH needs a privilege).
+void proc_name(int fd, char (&name)[32]) noexcept {
+  const char prefix[] = "/proc/self/fd/";
+  char digits[16];
+  int count = 0;
+  for (unsigned v = static_cast<unsigned>(fd); count == 0 || v > 0; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
+  std::memcpy(name, prefix, sizeof prefix - 1);
+  for (int i = 0; i < count; ++i) name[sizeof prefix - 1 + i] = digits[count - 1 - i];
+  name[sizeof prefix - 1 + count] = '\0';
+}
+
+// A temporary file with no name, or -1 with errno set; ENOTSUP where the
+// system or the file system has none.
+int create_anonymous(OutputFile& file, mode_t mode) noexcept {
+#if defined(O_TMPFILE)
+  if (!anonymous_allowed || access("/proc/self/fd", X_OK) != 0) {
+    errno = ENOTSUP;
+    return -1;
+  }
+  const int fd = openat(file.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  // Kernels and file systems without it say so in several ways.
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) errno = ENOTSUP;
+  return fd;
+#else
+  static_cast<void>(file);
+  static_cast<void>(mode);
+  errno = ENOTSUP;
+  return -1;
+#endif
+}
+
+// With the cleanup signals held: gives the anonymous file a temporary name,
+// known to the handlers. A link that fails (no room for the entry, say)
+// fails the write, and the old file stays.
+bool name_anonymous(OutputFile& file) noexcept {
+  char self[32];
+  proc_name(file.fd, self);
+  const bool linked = try_temporary_names(
+      file, [&](const char* name) { return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0; });
+  if (!linked) {
+    note_failure(file, errno);
+    file.temporary[0] = '\0';
+    return false;
+  }
+  pending_temporary_set(file.folder, file.temporary);
+  file.anonymous = false;
+  return true;
+}
+
+// Rewrites the target itself with what the temporary file holds: the
+// replacement was refused (a file mounted over its name).
+bool copy_in_place(OutputFile& file) noexcept {
+  int target = openat(file.folder, file.name, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (target < 0) {
+    note_failure(file, errno);
+    return false;
+  }
+  int error = 0;
+  const bool whole = copy_all(file.fd, target, error) && sync_file(target, error);
+  if (!whole) {
+    note_failure(file, error);
+    if (ftruncate(target, 0) != 0) {
     }
-    if (fchmod(fd, info.st_mode & PERMISSION_BITS) != 0) {
-      file.error = errno;
-      ready = false;
-    }
   }
-  if (ready) {
-    file.stream.reset(fdopen(fd, "wb"));
-    if (!file.stream) {
-      file.error = errno;
-      ready = false;
-    }
+  if (close(target) != 0 && whole) note_failure(file, errno);
+  return file.ok;
+}
+
+void remove_temporary(OutputFile& file) noexcept {
+  const CleanupSignalsHeld held;
+  if (file.temporary[0] != '\0') unlinkat(file.folder, file.temporary, 0);
+  file.temporary[0] = '\0';
+  pending_temporary_clear();
+}
+
+void discard_temporary(OutputFile& file) noexcept {
+  close_descriptor(file.fd);
+  remove_temporary(file);
+}
+
+// The folder's entry reaches the disk too, so that the new name outlives a
+// crash. A folder that cannot be opened for it is left to the system.
+void sync_folder(OutputFile& file) noexcept {
+  const int folder = openat(file.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  int error = 0;
+  if (!sync_file(folder, error)) note_failure(file, error);
+  close(folder);
+}
+
+bool open_stream(OutputFile& file) noexcept {
+  file.fd = open(file.path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, NEW_FILE_MODE);
+  if (file.fd < 0) {
+    file.error = errno;
+    return false;
   }
-  if (!ready) {
-    if (!file.stream) close(fd);
-    file.stream.reset();
-    const StopSignalsHeld held;
-    unlink(file.temporary);
-    temporary_pending = 0;
-    restore_handlers();
-    return Attempt::FAILED;
-  }
-  file.replacing = true;
+  file.way = OUTPUT_STREAM;
   file.ok = true;
-  return Attempt::OPENED;
+  return true;
+}
+
+bool open_in_place(OutputFile& file) noexcept {
+  file.fd = openat(file.folder, file.name, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (file.fd < 0) {
+    file.error = errno;
+    close_descriptor(file.folder);
+    return false;
+  }
+  file.way = OUTPUT_IN_PLACE;
+  file.ok = true;
+  return true;
+}
+
+bool refuse_replacing(int error) noexcept { return error == EACCES || error == EPERM || error == EROFS; }
+
+bool open_file(OutputFile& file, const OutputTarget& target) noexcept {
+  file.folder = target.folder;
+  std::memcpy(file.name, target.name, sizeof file.name);
+  if (target.exists) {
+    // Asked of the kernel rather than by opening the file, which would wake
+    // whoever watches it for writes.
+    if (faccessat(file.folder, file.name, W_OK, AT_EACCESS) != 0) {
+      file.error = errno;
+      close_descriptor(file.folder);
+      return false;
+    }
+    if (!replaceable(file.folder, target.info)) return open_in_place(file);
+  }
+  const mode_t mode = target.exists ? REPLACING_FILE_MODE : NEW_FILE_MODE;
+  file.anonymous = true;
+  file.fd = create_anonymous(file, mode);
+  if (file.fd < 0 && errno == ENOTSUP) {
+    file.anonymous = false;
+    file.fd = create_named(file, mode);
+  }
+  if (file.fd < 0) {
+    const int error = errno;
+    file.anonymous = false;
+    // A folder that takes no new entry still lets its files be written; any
+    // other failure (no room, no inode, too many open files) ends the write
+    // with the old file untouched.
+    if (target.exists && refuse_replacing(error)) return open_in_place(file);
+    file.error = error;
+    close_descriptor(file.folder);
+    return false;
+  }
+  if (target.exists && !keep_attributes(file.folder, file.name, target.info, file.fd)) {
+    discard_temporary(file);
+    file.anonymous = false;
+    return open_in_place(file);
+  }
+  file.way = OUTPUT_REPLACING;
+  file.ok = true;
+  return true;
 }
 
 bool finish_replacing(OutputFile& file) noexcept {
-  std::FILE* stream = file.stream.release();
   // The bytes reach the disk before the name does, so that a crash right
   // after the rename does not leave an empty file under it.
-  if (file.ok && std::fflush(stream) != 0) note_failure(file, errno);
-  if (file.ok && fsync(fileno(stream)) != 0) note_failure(file, errno);
-  if (std::fclose(stream) != 0) note_failure(file, errno);
-  const StopSignalsHeld held;
-  if (file.ok && std::rename(file.temporary, file.target) != 0) note_failure(file, errno);
-  if (!file.ok) unlink(file.temporary);
-  temporary_pending = 0;
-  restore_handlers();
+  if (file.ok && fsync(file.fd) != 0) note_failure(file, errno);
+  bool refused = false;
+  {
+    const CleanupSignalsHeld held;
+    if (file.ok && file.anonymous) name_anonymous(file);
+    if (file.ok && renameat(file.folder, file.temporary, file.folder, file.name) != 0) {
+      if (errno == EBUSY || errno == EXDEV) {
+        refused = true;
+      } else {
+        note_failure(file, errno);
+      }
+    }
+    if (!file.ok || refused) {
+      if (file.temporary[0] != '\0') unlinkat(file.folder, file.temporary, 0);
+    }
+    file.temporary[0] = '\0';
+    pending_temporary_clear();
+  }
+  if (file.ok && refused) copy_in_place(file);
+  if (file.ok && !refused) sync_folder(file);
+  if (close(file.fd) != 0 && file.ok) note_failure(file, errno);
+  file.fd = -1;
+  return file.ok;
+}
+
+bool finish_directly(OutputFile& file) noexcept {
+  int error = 0;
+  if (file.ok && !sync_file(file.fd, error)) note_failure(file, error);
+  if (!file.ok && file.way == OUTPUT_IN_PLACE) {
+    if (ftruncate(file.fd, 0) != 0) {
+    }
+  }
+  if (close(file.fd) != 0) note_failure(file, errno);
+  file.fd = -1;
   return file.ok;
 }
 
 }  // namespace
 
-OutputFile output_file_open(const char* path) noexcept {
-  OutputFile file;
+OutputFile::~OutputFile() {
+  if (way == OUTPUT_CLOSED) return;
+  ok = false;
+  output_file_finish(*this);
+}
+
+void output_file_allow_anonymous(bool allow) noexcept { anonymous_allowed = allow; }
+
+bool output_file_open(OutputFile& file, const char* path) noexcept {
+  if (file.way != OUTPUT_CLOSED) {
+    file.ok = false;
+    output_file_finish(file);
+  }
   file.path = path;
+  file.ok = false;
+  file.error = 0;
+  file.anonymous = false;
+  file.buffered = 0;
+  file.temporary[0] = '\0';
   if (path == nullptr) {
     file.error = EINVAL;
-    return file;
+    return false;
   }
-  if (open_replacing(file) == Attempt::DIRECTLY) {
-    file.error = 0;
-    open_directly(file);
+  const OutputTarget target = output_target_find(path);
+  switch (target.kind) {
+    case TARGET_REFUSED: file.error = target.error; return false;
+    case TARGET_STREAM: return open_stream(file);
+    case TARGET_FILE: return open_file(file, target);
   }
-  return file;
+  return false;
 }
 
 void output_file_write(OutputFile& file, const void* bytes, std::size_t count) noexcept {
   if (!file.ok) return;
-  if (std::fwrite(bytes, 1, count, file.stream.get()) != count) note_failure(file, errno);
+  const unsigned char* from = static_cast<const unsigned char*>(bytes);
+  if (file.buffered + count > OUTPUT_BUFFER_BYTES) {
+    flush_buffer(file);
+    if (count >= OUTPUT_BUFFER_BYTES) {
+      int error = 0;
+      if (file.ok && !write_all(file.fd, from, count, error)) note_failure(file, error);
+      return;
+    }
+  }
+  if (!file.ok) return;
+  std::memcpy(file.buffer + file.buffered, from, count);
+  file.buffered += count;
 }
 
-void output_file_put(OutputFile& file, unsigned char byte) noexcept {
-  if (!file.ok) return;
-  if (std::putc(byte, file.stream.get()) == EOF) note_failure(file, errno);
-}
+void output_file_put(OutputFile& file, unsigned char byte) noexcept { output_file_write(file, &byte, 1); }
 
 bool output_file_finish(OutputFile& file) noexcept {
-  if (!file.stream) return false;
-  if (file.replacing) return finish_replacing(file);
-  // fclose flushes the buffered tail, so a full disk often shows only here.
-  const bool closed = std::fclose(file.stream.release()) == 0;
-  if (!closed) note_failure(file, errno);
-  if (!file.ok && file.regular) std::remove(file.path);
-  return file.ok;
+  if (file.way == OUTPUT_CLOSED) return false;
+  flush_buffer(file);
+  bool whole = false;
+  if (file.way == OUTPUT_REPLACING) {
+    if (file.ok) {
+      whole = finish_replacing(file);
+    } else {
+      discard_temporary(file);
+    }
+  } else {
+    whole = finish_directly(file);
+  }
+  close_descriptor(file.folder);
+  file.way = OUTPUT_CLOSED;
+  return whole;
 }

@@ -13,8 +13,8 @@ void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, Sc
 }
 
 bool write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept {
-  OutputFile file = output_file_open(path);
-  if (!file.ok) return false;
+  OutputFile file;
+  if (!output_file_open(file, path)) return false;
   output_file_write(file, bytes.data(), bytes.size());
   return output_file_finish(file);
 }

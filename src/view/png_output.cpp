@@ -73,8 +73,8 @@ OutputResult write_png(const char* path, const ScreenRaster& raster, int scale) 
   std::vector<std::uint8_t> row(static_cast<std::size_t>(scaled_size(raster.width, scale)) * CHANNELS);
 
   OutputResult result;
-  OutputFile file = output_file_open(path);
-  if (!file.ok) {
+  OutputFile file;
+  if (!output_file_open(file, path)) {
     result.system_error = file.error;
     return result;
   }

@@ -9,7 +9,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,9 +35,8 @@ const std::string OLD_FILE = "an older file\n";
 constexpr std::filesystem::perms OLD_FILE_PERMISSIONS =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read;
 
-// Both outputs fail: the screen file's stdio buffer first reaches the disk at
-// 4096 and 8192 bytes, and its tail cannot follow. The progress output on
-// standard error (about 4 KiB) still fits.
+// Both outputs fail: the screen file does not fit under the limit. The
+// progress output on standard error (about 4 KiB) still fits.
 constexpr long long LIMIT_BELOW_SCREEN_FILE = 8192;
 // Only the preview fails: the whole screen file fits, the preview does not.
 constexpr long long LIMIT_BETWEEN_FILES = 100000;
@@ -134,12 +136,14 @@ class PipeReader {
 
  private:
   // Until the writer closes (read gives 0), or at its first bytes when the
-  // reader leaves; the stop pipe wakes it in any case.
+  // reader leaves; the stop pipe wakes it should the writer never come.
   void take(bool read_whole) {
     for (;;) {
       pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) return;
-      if (fds[1].revents != 0) return;
+      // What the writer left in the pipe is read before a stop is heeded: the
+      // program may have ended with its last bytes still in there.
+      if (fds[0].revents == 0 && fds[1].revents != 0) return;
       if (!read_whole) {
         ::close(fd_);
         fd_ = -1;
@@ -305,5 +309,48 @@ TEST_P(FailingOutputs, ScreenFileDecidesTheStatusAndNothingHalfWrittenStays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingOutputs, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.id; });
+
+// A disk with no inode left: no temporary file can be made (ENOSPC), so the
+// run fails as any other failed write, and both old files stay as they were,
+// rather than being cut short by a write in their place. Made as a small
+// file system in a mount namespace of the test's own, so it needs root.
+TEST_F(FailingOutputs, DiskWithNoInodeLeftKeepsTheOldFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount a file system";
+  TempDir dir;
+  const std::string full = dir.file("full");
+  std::filesystem::create_directory(full);
+  constexpr int SKIPPED = 77;
+  // In the child: mount, fill, run tessera, judge; the exit status tells.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tessera-test", full.c_str(), "tmpfs", 0, "size=4m,nr_inodes=16") != 0)
+      _exit(SKIPPED);
+    write_file(full + "/preview.ppm", OLD_FILE);
+    write_file(full + "/screen.bin", OLD_FILE);
+    for (int n = 0;; ++n) {
+      const int fd = ::open((full + "/filler" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) {
+        if (errno != ENOSPC) _exit(10);
+        break;
+      }
+      ::close(fd);
+    }
+    const ProcessResult r = run_process(TESSERA_BINARY, {input_base(), full + "/preview", full + "/screen.bin"});
+    if (r.exit_status != 1) _exit(11);
+    if (read_file(full + "/screen.bin") != OLD_FILE) _exit(12);
+    if (read_file(full + "/preview.ppm") != OLD_FILE) _exit(13);
+    for (const std::string& name : directory_entries(full))
+      if (name[0] == '.') _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == SKIPPED) GTEST_SKIP() << "no mount namespace or tmpfs here";
+  // 11: the exit status; 12, 13: a file changed; 14: a temporary file left.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 }  // namespace

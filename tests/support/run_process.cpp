@@ -36,7 +36,6 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     dup2(err_fd, 2);
     if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(127);
     if (limit_file_bytes > 0) {
-      signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit {};
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(limit_file_bytes);
       setrlimit(RLIMIT_FSIZE, &limit);

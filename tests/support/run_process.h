@@ -14,7 +14,7 @@ struct ProcessResult {
 };
 
 // Runs program with args in working_directory (empty: the current one), with
-// no standard input. limit_file_bytes > 0 sets RLIMIT_FSIZE for the child (and
-// makes it ignore SIGXFSZ, so a write past the limit fails with EFBIG).
+// no standard input. limit_file_bytes > 0 sets RLIMIT_FSIZE for the child;
+// SIGXFSZ stays as the program sets it, as a user's shell would leave it.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& working_directory = "", long long limit_file_bytes = 0);

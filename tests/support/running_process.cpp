@@ -41,13 +41,17 @@ RunningProcess::RunningProcess(const std::string& program, const std::vector<std
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     if (own_group_) setpgid(0, 0);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    // Every signal at its default action, whatever the test process inherited.
+    for (int s = 1; s < NSIG; ++s)
+      if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
     for (const int s : options.ignored_signals) ::signal(s, SIG_IGN);
+    // No core file from the signals that would leave one.
+    const struct rlimit no_core {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (options.limit_file_bytes > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit {};
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.limit_file_bytes);
       setrlimit(RLIMIT_FSIZE, &limit);

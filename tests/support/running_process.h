@@ -16,13 +16,12 @@ struct StartOptions {
   bool own_process_group = false;  // as a shell's job: a signal to the group reaches all its processes
   bool unprivileged = false;       // as root, run as UNPRIVILEGED_ID, whom file modes bind
   std::vector<int> ignored_signals;  // set to SIG_IGN, as nohup or a shell's background job would
-  long long limit_file_bytes = 0;    // RLIMIT_FSIZE, with SIGXFSZ ignored, as run_process
+  long long limit_file_bytes = 0;    // RLIMIT_FSIZE; SIGXFSZ stays as the program sets it
 };
 
 class RunningProcess {
  public:
-  // SIGINT, SIGTERM and SIGHUP start at their default actions but for
-  // ignored_signals, whatever the test process inherited; standard input is
+  // Every signal starts at its default action but for ignored_signals, whatever the test process inherited; standard input is
   // empty and the two outputs are kept.
   RunningProcess(const std::string& program, const std::vector<std::string>& args, const StartOptions& options = {});
   ~RunningProcess();  // a process still running is killed

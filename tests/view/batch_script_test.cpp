@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/e2e_helpers.h"
+#include "support/open_files.h"
 #include "support/running_process.h"
 #include "support/temp_dir.h"
 #include "view_helpers.h"
@@ -133,11 +134,11 @@ TEST_F(BatchScript, InterruptedBatchLeavesNoScratchFolderAndNoPartialOutput) {
   unsetenv("TMPDIR");
   ASSERT_TRUE(batch.started());
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  // A job is writing an output (a temporary file is there; the script's traps
-  // are set long before), or the script has ended.
+  // A job is writing an output (the script's traps are set long before), or
+  // the script has ended.
   const auto under_way = [&] {
-    for (const std::string& name : directory_entries(dir.path() / "out"))
-      if (name[0] == '.') return true;
+    for (const pid_t job : group_members(batch.pid()))
+      if (has_file_open_in(job, dir.path() / "out")) return true;
     return false;
   };
   while (!batch.ended() && !under_way() && std::chrono::steady_clock::now() < give_up)
@@ -162,6 +163,30 @@ TEST_F(BatchScript, InterruptedBatchLeavesNoScratchFolderAndNoPartialOutput) {
     else
       EXPECT_TRUE(view_test::read_png(path));
   }
+}
+
+// Folders named like options are folders: neither find nor mkdir may take
+// them for one (find would read "-delete" as its action).
+TEST_F(BatchScript, FoldersNamedLikeOptionsAreFolders) {
+  TempDir dir;
+  for (const char* folder : {"-delete", "-pics"}) {
+    fs::create_directory(dir.path() / folder);
+    write_file(dir.file(std::string(folder) + "/pic.ppm"), read_file(TESSERA_SAMPLE_PPM));
+    write_file(dir.file(std::string(folder) + "/notes.txt"), "kept");
+  }
+  write_file(dir.file("around.txt"), "kept");
+  setenv("TMPDIR", scratch_.c_str(), 1);
+  const ProcessResult deleting = run_process(TESSERA_CONVERT_FOLDER, {"-delete", "-out"}, dir.path().string());
+  const ProcessResult pics = run_process(TESSERA_CONVERT_FOLDER, {"-pics", "-out2"}, dir.path().string());
+  unsetenv("TMPDIR");
+  EXPECT_EQ(deleting.exit_status, 0) << deleting.standard_error;
+  EXPECT_EQ(pics.exit_status, 0) << pics.standard_error;
+  EXPECT_EQ(directory_entries(dir.path()),
+            (std::vector<std::string>{"-delete", "-out", "-out2", "-pics", "around.txt"}));
+  EXPECT_EQ(directory_entries(dir.path() / "-delete"), (std::vector<std::string>{"notes.txt", "pic.ppm"}));
+  EXPECT_EQ(directory_entries(dir.path() / "-out"), (std::vector<std::string>{"pic.bin", "pic.png"}));
+  EXPECT_EQ(directory_entries(dir.path() / "-out2"), (std::vector<std::string>{"pic.bin", "pic.png"}));
+  EXPECT_TRUE(read_file(dir.file("-out/pic.bin")) == screen_of(read_file(TESSERA_SAMPLE_PPM)));
 }
 
 }  // namespace

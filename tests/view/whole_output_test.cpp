@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/open_files.h"
 #include "support/running_process.h"
 #include "support/temp_dir.h"
 #include "view_helpers.h"
@@ -65,14 +66,20 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* out) { *out << c.id; }
 
+// Every signal whose default action ends the viewer and that a user, a
+// timer or a limit sends.
 const StopCase STOP_CASES[] = {
-    {"TermOverAnOldFile", SIGTERM, true},  {"TermWithNoFileBefore", SIGTERM, false},
-    {"IntOverAnOldFile", SIGINT, true},    {"HupWithNoFileBefore", SIGHUP, false},
+    {"TermOverAnOldFile", SIGTERM, true},   {"TermWithNoFileBefore", SIGTERM, false},
+    {"IntOverAnOldFile", SIGINT, true},     {"HupWithNoFileBefore", SIGHUP, false},
+    {"QuitOverAnOldFile", SIGQUIT, true},   {"PipeOverAnOldFile", SIGPIPE, true},
+    {"AlrmOverAnOldFile", SIGALRM, true},   {"XcpuOverAnOldFile", SIGXCPU, true},
+    {"Usr1OverAnOldFile", SIGUSR1, true},   {"Usr2WithNoFileBefore", SIGUSR2, false},
+    {"VtalrmOverAnOldFile", SIGVTALRM, true}, {"ProfOverAnOldFile", SIGPROF, true},
 };
 
 class StoppedMidWrite : public ::testing::TestWithParam<StopCase> {};
 
-// The viewer is signalled once its temporary file is there. Whatever the
+// The viewer is signalled once it has its temporary file open. Whatever the
 // timing, the folder must then hold the old file as it was (or no output) and
 // no temporary file; had the viewer finished first, it holds the whole new
 // picture, and the test tries again, a bounded number of times.
@@ -91,11 +98,11 @@ TEST_P(StoppedMidWrite, LeavesTheOldFileOrNothingAndNoTemporaryFile) {
     RunningProcess viewer(TESSERA_VIEW_BINARY, args);
     ASSERT_TRUE(viewer.started());
     const std::vector<std::string> known = {"screen.bin", "out.png"};
-    bool temporary_seen = false;
+    bool writing_seen = false;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!viewer.ended() && std::chrono::steady_clock::now() < give_up) {
-      if (!others(dir.path(), known).empty()) {
-        temporary_seen = true;
+      if (has_file_open_in(viewer.pid(), dir.path(), known)) {
+        writing_seen = true;
         viewer.signal(c.signal);
         break;
       }
@@ -105,7 +112,7 @@ TEST_P(StoppedMidWrite, LeavesTheOldFileOrNothingAndNoTemporaryFile) {
     EXPECT_TRUE(others(dir.path(), known).empty()) << "a temporary file was left: " << others(dir.path(), known)[0];
     if (r.signal == c.signal) {
       ++stopped;
-      EXPECT_TRUE(temporary_seen);
+      EXPECT_TRUE(writing_seen);
       if (c.old_output) {
         EXPECT_EQ(read_file(dir.file("out.png")), OLD_OUTPUT);
       } else {
@@ -136,7 +143,7 @@ TEST(WholeOutput, IgnoredHangupStaysIgnored) {
   options.ignored_signals = {SIGHUP};
   RunningProcess viewer(TESSERA_VIEW_BINARY, args, options);
   ASSERT_TRUE(viewer.started());
-  while (!viewer.ended() && others(dir.path(), {"screen.bin", "out.png"}).empty())
+  while (!viewer.ended() && !has_file_open_in(viewer.pid(), dir.path(), {"screen.bin", "out.png"}))
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   viewer.signal(SIGHUP);
   const ProcessResult r = viewer.wait();
