@@ -441,7 +441,6 @@ int main(int argc, char** argv) {
     }
   }
 
-  prepare_palette();
   LinearImage linear = linear_image_new();
   if (!linear) return 1;
 

@@ -33,7 +33,6 @@ std::unique_ptr<ConversionSteps> conversion_steps_new(const Image& input, int th
 
 void conversion_prepare(ConversionSteps& steps, const ProgressSink& progress) noexcept {
   progress_line(progress, "Starting ...\n");
-  prepare_palette();
   linearise_image(*steps.input, steps.linear);
   parallel_search_prepare(*steps.search, steps.linear);
 }
@@ -50,12 +49,27 @@ void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, cons
   steps.result.colours = winner;
 }
 
-std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress,
-                                          int threads) noexcept {
+SearchLedger& conversion_open_search(ConversionSteps& steps, const ColourChoice& allowed) noexcept {
+  search_ledger_start(*steps.search->ledger, allowed);
+  return *steps.search->ledger;
+}
+
+ComboOutcome conversion_measure(ConversionSteps& steps, const GlobalColours& c, double bound) noexcept {
+  FastSearch& lead = *steps.search->lead;
+  const double total = fast_combo_total(lead, c.bck, c.brd, c.aux, bound);
+  const bool ties = lead.brd_aux_ties;
+  // What one thread does after a combination that may win: the next ones are
+  // given up sooner.
+  if (bound > total) fast_search_order_strips(lead);
+  return ComboOutcome{total, ties};
+}
+
+std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress, int threads,
+                                          const ColourChoice& allowed) noexcept {
   std::unique_ptr<ConversionSteps> steps = conversion_steps_new(input, threads);
   if (!steps) return std::nullopt;
   conversion_prepare(*steps, progress);
-  const GlobalColours winner = parallel_search_winner(*steps->search, progress);
+  const GlobalColours winner = parallel_search_winner(*steps->search, progress, allowed);
   conversion_finish(*steps, winner, progress);
   return std::move(steps->result);
 }

@@ -13,7 +13,10 @@
 #include "colour/linear_image.h"
 #include "image/image.h"
 #include "search/colour_search.h"
+#include "search/colour_choice.h"
 #include "search/parallel_search.h"
+#include "search/search_in_order.h"
+#include "search/search_ledger.h"
 #include "screen/screen_image.h"
 #include "progress/progress.h"
 #include "screen/screen_file.h"
@@ -31,11 +34,12 @@ struct Conversion {
 bool is_convertible_picture(const Image& input) noexcept;
 
 // Converts a picture that is_convertible_picture accepts, with the colour
-// search on threads threads; every count gives the same result. Empty for any
-// other picture, or when memory runs out; then no progress line has been
-// written.
-std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress,
-                                          int threads = 1) noexcept;
+// search on threads threads; every count gives the same result. The search
+// chooses among the combinations allowed (all unless colours are fixed).
+// Empty for any other picture, or when memory runs out; then no progress
+// line has been written.
+std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress, int threads = 1,
+                                          const ColourChoice& allowed = ColourChoice{}) noexcept;
 
 // A conversion taken step by step: convert_picture is conversion_steps_new,
 // conversion_prepare, a search for the winner, and conversion_finish.
@@ -56,6 +60,12 @@ std::unique_ptr<ConversionSteps> conversion_steps_new(const Image& input, int th
 
 // Writes "Starting ..." and prepares the working picture for the search.
 void conversion_prepare(ConversionSteps& steps, const ProgressSink& progress) noexcept;
+
+// For a caller that shares the search out itself (the web page's workers):
+// the search opened over the combinations allowed, through the ledger's own
+// functions, and one combination measured on the steps' own search.
+SearchLedger& conversion_open_search(ConversionSteps& steps, const ColourChoice& allowed) noexcept;
+ComboOutcome conversion_measure(ConversionSteps& steps, const GlobalColours& combination, double bound) noexcept;
 
 // Draws the search's winner, dithers it with its "Line ..." progress lines
 // and encodes it, leaving the results in steps.result.

@@ -5,7 +5,15 @@
 #include <cstdlib>
 #include <thread>
 
+#include "driver/cpu_quota.h"
 #include "search/parallel_search.h"
+
+namespace {
+
+constexpr const char* CGROUP_ROOT = "/sys/fs/cgroup";
+constexpr const char* SELF_CGROUP = "/proc/self/cgroup";
+
+}  // namespace
 
 int parse_thread_count(const char* value) noexcept {
   if (value == nullptr || *value == '\0') return 0;
@@ -29,6 +37,9 @@ int usable_processor_count() noexcept {
   // More processors than a cpu_set_t holds: the call fails, and the count
   // the library knows serves as well, since the cap is far below both.
   if (count < 1) count = static_cast<int>(std::thread::hardware_concurrency());
+  // A container's share of the processors, where it has one and it is less.
+  const int quota = cgroup_processor_quota(CGROUP_ROOT, SELF_CGROUP);
+  if (quota > 0 && (count < 1 || quota < count)) count = quota;
   if (count < 1) count = 1;
   if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
   return count;

@@ -9,7 +9,8 @@ constexpr const char* THREADS_VARIABLE = "TESSERA_THREADS";
 // the caller falls back on the processors it may use.
 int parse_thread_count(const char* value) noexcept;
 
-// The number of processors this process may run on (at least 1, at most
+// The number of processors this process may run on, by its affinity and by
+// its cgroup's CPU quota, whichever is less (at least 1, at most
 // MAX_SEARCH_THREADS).
 int usable_processor_count() noexcept;
 

@@ -33,12 +33,13 @@ void print_search_progress(const ProgressSink& progress, int bck, int brd, int a
 }
 
 GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const LinearImage& picture,
-                                    const ProgressSink& progress) noexcept {
+                                    const ProgressSink& progress, const ColourChoice& allowed) noexcept {
   double best = SCREEN_ERROR_BOUND;
   GlobalColours winner{0, 0, 0};
   for (int bck = 0; bck < COLOUR_COUNT; ++bck)
     for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
       for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
+        if (!colour_choice_allows(allowed, bck, brd, aux)) continue;
         const double e = assign_cell_colours(screen, preview, picture, bck, brd, aux);
         if (best > e) {
           winner = {bck, brd, aux};

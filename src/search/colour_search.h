@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "progress/progress.h"
 #include "screen/screen_image.h"
+#include "search/colour_choice.h"
 
 struct GlobalColours {
   int bck;
@@ -22,9 +23,11 @@ double assign_cell_colours(ScreenImage& screen, Image& preview, const LinearImag
                            int aux) noexcept;
 
 // Prints a progress line on each improvement; on return screen and preview
-// hold the winner's drawing.
+// hold the winner's drawing. Only the combinations allowed are tried, in the
+// same order and by the same rules.
 GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const LinearImage& picture,
-                                    const ProgressSink& progress = stderr_progress()) noexcept;
+                                    const ProgressSink& progress = stderr_progress(),
+                                    const ColourChoice& allowed = ColourChoice{}) noexcept;
 
 // The progress line of one improvement.
 void print_search_progress(const ProgressSink& progress, int bck, int brd, int aux, double error) noexcept;

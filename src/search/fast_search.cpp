@@ -132,13 +132,13 @@ double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& 
 }
 
 GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview,
-                                         const ProgressSink& progress) noexcept {
+                                         const ProgressSink& progress, const ColourChoice& allowed) noexcept {
   const GlobalColours winner = search_in_order(
       [&](int bck, int brd, int aux, double bound) {
         const double total = fast_combo_total(search, bck, brd, aux, bound);
         return ComboOutcome{total, search.brd_aux_ties};
       },
-      [&](int, int, int) { fast_search_order_strips(search); }, progress);
+      [&](int, int, int) { fast_search_order_strips(search); }, progress, allowed);
   fast_assign_cell_colours(search, screen, preview, winner.bck, winner.brd, winner.aux);
   return winner;
 }

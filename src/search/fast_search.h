@@ -35,7 +35,7 @@ struct FastSearch {
 // Null when memory runs out.
 std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels = best_kernels()) noexcept;
 
-// Takes in the working picture; palette_linear must be prepared.
+// Takes in the working picture.
 void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept;
 
 // A worker that reads lead's strips, which must outlive it; null when memory
@@ -49,8 +49,10 @@ void fast_search_worker_prepare(FastSearch& worker, const FastSearch& lead) noex
 // that later combinations that cannot win are given up sooner.
 void fast_search_order_strips(FastSearch& search) noexcept;
 
+// The search of search_global_colours, among the combinations allowed.
 GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview,
-                                         const ProgressSink& progress = stderr_progress()) noexcept;
+                                         const ProgressSink& progress = stderr_progress(),
+                                         const ColourChoice& allowed = ColourChoice{}) noexcept;
 
 double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
                                 int aux) noexcept;

@@ -25,7 +25,7 @@ void work_through(SharedWork& shared, FastSearch& search) noexcept {
       continue;
     }
     const double bound = search_ledger_bound(shared.ledger, i);
-    const GlobalColours c = shared.ledger.combination[i];
+    const GlobalColours c = search_ledger_combination(shared.ledger, i);
     lock.unlock();
     const double total = fast_combo_total(search, c.bck, c.brd, c.aux, bound);
     const bool ties = search.brd_aux_ties;
@@ -45,12 +45,15 @@ std::unique_ptr<ParallelSearch> parallel_search_new(int threads, const KernelSet
   search->lead = fast_search_new(kernels);
   search->ledger.reset(new (std::nothrow) SearchLedger);
   if (!search->lead || !search->ledger) return nullptr;
-  search->worker_count = threads - 1;
-  search->workers.reset(new (std::nothrow) std::unique_ptr<FastSearch>[search->worker_count]);
-  if (!search->workers) return nullptr;
-  for (int w = 0; w < search->worker_count; ++w) {
+  // A worker whose memory cannot be had is not started, and the search runs
+  // on those that have theirs: more threads never fail where one would not.
+  search->workers.reset(new (std::nothrow) std::unique_ptr<FastSearch>[threads - 1]);
+  search->worker_count = 0;
+  if (!search->workers) return search;
+  for (int w = 0; w < threads - 1; ++w) {
     search->workers[w] = fast_search_worker_new(*search->lead);
-    if (!search->workers[w]) return nullptr;
+    if (!search->workers[w]) break;
+    ++search->worker_count;
   }
   return search;
 }
@@ -60,8 +63,9 @@ void parallel_search_prepare(ParallelSearch& search, const LinearImage& picture)
   for (int w = 0; w < search.worker_count; ++w) fast_search_worker_prepare(*search.workers[w], *search.lead);
 }
 
-GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink& progress) noexcept {
-  search_ledger_start(*search.ledger);
+GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink& progress,
+                                     const ColourChoice& allowed) noexcept {
+  search_ledger_start(*search.ledger, allowed);
   SharedWork shared{{}, *search.ledger, progress};
   std::thread threads[MAX_SEARCH_THREADS];
   int started = 0;
@@ -75,12 +79,12 @@ GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink&
   }
   work_through(shared, *search.lead);
   for (int t = 0; t < started; ++t) threads[t].join();
-  return search.ledger->winner;
+  return search_ledger_winner(*search.ledger);
 }
 
 GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
-                                             const ProgressSink& progress) noexcept {
-  const GlobalColours winner = parallel_search_winner(search, progress);
+                                             const ProgressSink& progress, const ColourChoice& allowed) noexcept {
+  const GlobalColours winner = parallel_search_winner(search, progress, allowed);
   fast_assign_cell_colours(*search.lead, screen, preview, winner.bck, winner.brd, winner.aux);
   return winner;
 }

@@ -17,24 +17,27 @@ constexpr int MAX_SEARCH_THREADS = 256;
 
 struct ParallelSearch {
   std::unique_ptr<FastSearch> lead;  // the calling thread's, which also draws the winner
-  int worker_count;                  // further threads besides the calling one
+  int worker_count;                  // further threads besides the calling one, each with its memory
   std::unique_ptr<std::unique_ptr<FastSearch>[]> workers;
   std::unique_ptr<SearchLedger> ledger;
 };
 
 // Storage for a search on threads threads (clamped to 1 to
-// MAX_SEARCH_THREADS), all obtained here; null when memory runs out.
+// MAX_SEARCH_THREADS), all obtained here: as many workers as memory allows,
+// and null only when the calling thread's own share cannot be had.
 std::unique_ptr<ParallelSearch> parallel_search_new(int threads,
                                                     const KernelSet& kernels = best_kernels()) noexcept;
 
-// Takes in the working picture; palette_linear must be prepared.
+// Takes in the working picture.
 void parallel_search_prepare(ParallelSearch& search, const LinearImage& picture) noexcept;
 
-// The winner of fast_search_global_colours, with its progress lines; draws
-// nothing. A thread that cannot be started leaves its share to the others.
-GlobalColours parallel_search_winner(ParallelSearch& search,
-                                     const ProgressSink& progress = stderr_progress()) noexcept;
+// The winner of fast_search_global_colours among the combinations allowed,
+// with its progress lines; draws nothing. A thread that cannot be started
+// leaves its share to the others.
+GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink& progress = stderr_progress(),
+                                     const ColourChoice& allowed = ColourChoice{}) noexcept;
 
 // The search of fast_search_global_colours: the winner, drawn by the lead.
 GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
-                                             const ProgressSink& progress = stderr_progress()) noexcept;
+                                             const ProgressSink& progress = stderr_progress(),
+                                             const ColourChoice& allowed = ColourChoice{}) noexcept;

@@ -4,6 +4,7 @@
 // the order-free ledger can be checked against it with made-up totals.
 
 #include "progress/progress.h"
+#include "search/colour_choice.h"
 #include "search/colour_search.h"
 #include "search/combination_skips.h"
 
@@ -13,9 +14,12 @@ struct ComboOutcome {
 };
 
 // evaluate(bck, brd, aux, bound) gives a ComboOutcome; improved(bck, brd,
-// aux) is told of every new best, after its line is printed.
+// aux) is told of every new best, after its line is printed. Only the
+// combinations allowed take part: a skip then rests on an earlier allowed
+// one, which the search has tried.
 template <class Evaluate, class Improved>
-GlobalColours search_in_order(Evaluate&& evaluate, Improved&& improved, const ProgressSink& progress) noexcept {
+GlobalColours search_in_order(Evaluate&& evaluate, Improved&& improved, const ProgressSink& progress,
+                              const ColourChoice& allowed = ColourChoice{}) noexcept {
   double best = SCREEN_ERROR_BOUND;
   GlobalColours winner{0, 0, 0};
   for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
@@ -23,6 +27,7 @@ GlobalColours search_in_order(Evaluate&& evaluate, Improved&& improved, const Pr
     bool settled_swap[BORDER_COLOUR_COUNT][BORDER_COLOUR_COUNT] = {};
     for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
       for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
+        if (!colour_choice_allows(allowed, bck, brd, aux)) continue;
         // An equal total to an earlier combination can never be a strictly
         // lower one, so the later of two equivalent combinations is skipped.
         const int cls = equivalence_class(bck, brd, aux);

@@ -27,13 +27,15 @@ void merge_ready(SearchLedger& ledger, const ProgressSink& progress) noexcept {
 
 }  // namespace
 
-void search_ledger_start(SearchLedger& ledger) noexcept {
+void search_ledger_start(SearchLedger& ledger, const ColourChoice& allowed) noexcept {
   int index_of[COMBINATION_COUNT];
+  for (int& i : index_of) i = NO_SWAP_PARTNER;
   ledger.count = 0;
   for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
     bool seen[EQUIVALENCE_CLASSES] = {};
     for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
       for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
+        if (!colour_choice_allows(allowed, bck, brd, aux)) continue;
         const int cls = equivalence_class(bck, brd, aux);
         if (seen[cls]) continue;
         seen[cls] = true;
@@ -42,6 +44,7 @@ void search_ledger_start(SearchLedger& ledger) noexcept {
         ledger.combination[i] = {bck, brd, aux};
         // The partner (bck, aux, brd) comes earlier in the loop, since its brd
         // is the lower, and is never an equivalence skip: its class is new.
+        // Where the colours fixed leave it out, nothing vouches for i.
         ledger.swap_partner[i] =
             swaps_with_later(bck, aux, brd) ? index_of[combination_code(bck, aux, brd)] : NO_SWAP_PARTNER;
       }
@@ -58,10 +61,24 @@ void search_ledger_start(SearchLedger& ledger) noexcept {
 }
 
 int search_ledger_claim(SearchLedger& ledger) noexcept {
-  if (ledger.next_claim >= ledger.count) return -1;
-  const int i = ledger.next_claim++;
-  ledger.state[i] = LEDGER_CLAIMED;
-  return i;
+  while (ledger.next_claim < ledger.count && ledger.state[ledger.next_claim] != LEDGER_OPEN) ++ledger.next_claim;
+  // A combination whose swap partner is still being measured waits: once the
+  // partner is in, it may turn out to need no work at all. Only a few wait at
+  // a time (no more than are in flight), so the scan stays short.
+  int first_waiting = -1;
+  for (int i = ledger.next_claim; i < ledger.count; ++i) {
+    if (ledger.state[i] != LEDGER_OPEN) continue;
+    const int partner = ledger.swap_partner[i];
+    if (partner != NO_SWAP_PARTNER && ledger.state[partner] == LEDGER_CLAIMED) {
+      if (first_waiting < 0) first_waiting = i;
+      continue;
+    }
+    ledger.state[i] = LEDGER_CLAIMED;
+    return i;
+  }
+  // Nothing else is left: waiting would only idle a thread.
+  if (first_waiting >= 0) ledger.state[first_waiting] = LEDGER_CLAIMED;
+  return first_waiting;
 }
 
 bool search_ledger_may_skip(const SearchLedger& ledger, int i) noexcept {
@@ -91,3 +108,9 @@ void search_ledger_skip(SearchLedger& ledger, int i, const ProgressSink& progres
 }
 
 bool search_ledger_done(const SearchLedger& ledger) noexcept { return ledger.merged == ledger.count; }
+
+int search_ledger_count(const SearchLedger& ledger) noexcept { return ledger.count; }
+
+GlobalColours search_ledger_combination(const SearchLedger& ledger, int i) noexcept { return ledger.combination[i]; }
+
+GlobalColours search_ledger_winner(const SearchLedger& ledger) noexcept { return ledger.winner; }

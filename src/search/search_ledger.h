@@ -4,10 +4,15 @@
 // the results in the order of the one-thread loop, which prints the progress
 // lines and picks the winner exactly as that loop does. It has no threads and
 // no locks; whoever drives it from several threads serialises the calls.
+//
+// The search's one interface, for the program's threads and the web page's
+// workers alike: start it over the combinations allowed, then claim, skip or
+// take a bound, record, until done; then the winner.
 
 #include <cstdint>
 
 #include "progress/progress.h"
+#include "search/colour_choice.h"
 #include "search/colour_search.h"
 #include "search/combination_skips.h"
 
@@ -35,11 +40,17 @@ struct SearchLedger {
   GlobalColours winner;
 };
 
-// Builds the list and clears every result.
-void search_ledger_start(SearchLedger& ledger) noexcept;
+// Builds the list of the combinations allowed and clears every result.
+void search_ledger_start(SearchLedger& ledger, const ColourChoice& allowed = ColourChoice{}) noexcept;
+
+// How many combinations the search settles, by measuring or skipping them.
+int search_ledger_count(const SearchLedger& ledger) noexcept;
+GlobalColours search_ledger_combination(const SearchLedger& ledger, int i) noexcept;
 
 // The next combination in order that nobody has claimed, now claimed, or -1
-// when all have been handed out.
+// when all have been handed out. One whose swap partner is claimed but not
+// finished is passed over until the partner is in (its skip may then hold),
+// unless nothing else is left.
 int search_ledger_claim(SearchLedger& ledger) noexcept;
 
 // Whether combination i may be skipped: its swap partner has finished and
@@ -63,3 +74,4 @@ void search_ledger_skip(SearchLedger& ledger, int i, const ProgressSink& progres
 
 // Whether every combination has been merged; the winner is then final.
 bool search_ledger_done(const SearchLedger& ledger) noexcept;
+GlobalColours search_ledger_winner(const SearchLedger& ledger) noexcept;

@@ -1,6 +1,7 @@
 #include "support/screen_fixtures.h"
 
 #include <cstring>
+#include <vector>
 #include <sstream>
 #include <utility>
 
@@ -11,10 +12,8 @@ std::int32_t SeededRandom::between(std::int32_t lo, std::int32_t hi) {
   return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(next() % span));
 }
 
-void ensure_palette() { prepare_palette(); }
 
 LinearImage linear_from(const LinearFunction& value) {
-  ensure_palette();
   LinearImage linear = linear_image_new();
   if (!linear) return linear;
   for (int y = 0; y < SCREEN_HEIGHT; ++y)
@@ -28,7 +27,6 @@ LinearImage linear_constant(std::int32_t value) {
 }
 
 LinearImage linear_of_colour(int colour) {
-  ensure_palette();
   return linear_from([colour](int, int, int ch) { return palette_linear[colour][ch]; });
 }
 
@@ -39,6 +37,37 @@ LinearImage linear_random(std::uint32_t seed, std::int32_t lo, std::int32_t hi) 
 
 LinearImage linear_copy(const LinearImage& source) {
   return linear_from([&source](int x, int y, int ch) { return source[y][CHANNELS * x + ch]; });
+}
+
+namespace {
+
+// The colour of every pixel of the split-pairs picture, row by row.
+std::vector<int> split_pairs_colours(std::uint32_t seed) {
+  SeededRandom random(seed);
+  const std::size_t pairs = static_cast<std::size_t>(SCREEN_WIDTH / 2) * SCREEN_HEIGHT;
+  std::vector<int> colour(pairs * 2);
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const int kind = random.between(0, 3);
+    colour[2 * i] = kind == 0 ? SPLIT_RED : kind == 1 ? SPLIT_GREEN : kind == 2 ? SPLIT_BLUE : SPLIT_RED;
+    colour[2 * i + 1] = kind == 0 ? SPLIT_RED : kind == 1 ? SPLIT_GREEN : kind == 2 ? SPLIT_BLUE : SPLIT_GREEN;
+  }
+  return colour;
+}
+
+}  // namespace
+
+LinearImage split_pairs_picture(std::uint32_t seed) {
+  const std::vector<int> colour = split_pairs_colours(seed);
+  return linear_from([&](int x, int y, int ch) {
+    return palette_linear[colour[static_cast<std::size_t>(y) * SCREEN_WIDTH + x]][ch];
+  });
+}
+
+ImagePtr split_pairs_input(std::uint32_t seed) {
+  const std::vector<int> colour = split_pairs_colours(seed);
+  return picture_from([&](int x, int y, int ch) {
+    return palette_rgb[colour[static_cast<std::size_t>(y) * SCREEN_WIDTH + x]][ch];
+  });
 }
 
 ImagePtr picture_from(const ByteFunction& value) {
@@ -72,7 +101,6 @@ std::string p6_file(const Image& picture) {
 }
 
 LinearImage linear_from_picture(const Image& picture) {
-  ensure_palette();
   LinearImage linear = linear_image_new();
   if (linear) linearise_image(picture, linear);
   return linear;
@@ -111,7 +139,6 @@ void set_colour_bytes(ScreenImage& screen, const std::function<std::uint8_t(int 
 
 ScreenFixture::ScreenFixture(LinearImage working_picture, std::uint8_t screen_fill, std::uint8_t preview_fill)
     : screen(screen_image_new()), preview(preview_new(preview_fill)), picture(std::move(working_picture)) {
-  ensure_palette();
   if (screen) fill_screen(*screen, screen_fill);
 }
 

@@ -37,9 +37,6 @@ class SeededRandom {
 using LinearFunction = std::function<std::int32_t(int x, int y, int channel)>;
 using ByteFunction = std::function<std::uint8_t(int x, int y, int channel)>;
 
-// Every maker below fills palette_linear first, so tests may use it at once.
-void ensure_palette();
-
 // A working picture of all 288 rows, value(x, y, channel) for every sample.
 LinearImage linear_from(const LinearFunction& value);
 LinearImage linear_constant(std::int32_t value);
@@ -48,6 +45,17 @@ LinearImage linear_of_colour(int colour);
 // Independent uniform samples in lo..hi over all 288 rows.
 LinearImage linear_random(std::uint32_t seed, std::int32_t lo = 0, std::int32_t hi = LINEAR_MAX);
 LinearImage linear_copy(const LinearImage& source);
+
+// Double-wide pixels of red, green or blue, or split into red and green, on
+// which red and green score alike: the search's work meets brd/aux ties, so
+// a combination that swaps them cannot be skipped.
+constexpr int SPLIT_RED = 2;
+constexpr int SPLIT_GREEN = 5;
+constexpr int SPLIT_BLUE = 6;
+LinearImage split_pairs_picture(std::uint32_t seed);
+// The same pairs as an input picture, 224 x 283 (its last rows are the
+// black of the working picture anyway).
+ImagePtr split_pairs_input(std::uint32_t seed);
 
 // A 224 x 283 RGB input picture and the working picture that the run makes
 // of it (rows 283-287 black).

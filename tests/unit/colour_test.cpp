@@ -45,7 +45,6 @@ TEST(Palette, DisplayColoursInColourNumberOrder) {
 }
 
 TEST(Palette, LinearTableHoldsTheSquareLawOfEachChannel) {
-  prepare_palette();
   EXPECT_EQ(palette_linear[0], (std::array<std::int32_t, 3>{0, 0, 0}));
   EXPECT_EQ(palette_linear[1], (std::array<std::int32_t, 3>{65535, 65535, 65535}));
   EXPECT_EQ(palette_linear[2], (std::array<std::int32_t, 3>{33384, 969, 1098}));
@@ -57,7 +56,6 @@ TEST(Palette, LinearTableHoldsTheSquareLawOfEachChannel) {
 }
 
 TEST(ColourDistance, SelfIsZero) {
-  prepare_palette();
   for (const Pixel& p : {Pixel{0, 0, 0}, Pixel{65535, 65535, 65535}, Pixel{1, 30000, 65534}})
     EXPECT_EQ(distance(p, p), 0.0);
   for (int n = 0; n < 16; ++n)
@@ -94,7 +92,6 @@ TEST(ColourDistance, UnitDifferencesGiveTheWeights) {
 }
 
 TEST(ColourDistance, IsSymmetric) {
-  prepare_palette();
   const Pixel pixels[] = {{0, 0, 0}, {65535, 0, 12345}, {1, 65534, 7}, {40000, 40001, 39999}};
   for (const Pixel& p : pixels)
     for (int n = 0; n < 16; ++n) {

@@ -327,7 +327,6 @@ TEST(DitherCellRow, DiffusedSumsRoundHalfUpInSixteenths) {
 // A corrected channel is clamped before it is scored and before its error is
 // taken.
 TEST(DitherCellRow, CorrectedValuesAreClampedBeforeScoring) {
-  ensure_palette();
   struct Case {
     const char* name;
     std::uint8_t colour_byte;
@@ -464,7 +463,6 @@ TEST(DitherCellRow, LastPixelFeedsTheNextCellInTravelOrder) {
 // purple (brd, code 01) wins. Scoring x + 1 without the share would keep
 // black.
 TEST(DitherCellRow, PairChoiceWeighsTheSecondPixelAsCorrected) {
-  ensure_palette();
   const int x = 48, y = 5;
   const int bck = 0, brd = 4, aux = 7;
   const LinearTriple first = {25000, 5000, 20000};

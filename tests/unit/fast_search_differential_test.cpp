@@ -98,7 +98,6 @@ struct TiePoint {
 // whole. d(v, b) - d(v, a) = sum w (b - a)(2v - a - b).
 const std::vector<TiePoint>& hires_tie_points() {
   static const std::vector<TiePoint> points = [] {
-    ensure_palette();
     constexpr int REACH = 100;
     constexpr int KEPT_PER_PAIR = 4;
     const std::int64_t w[CHANNELS] = {WEIGHT_RED, WEIGHT_GREEN, WEIGHT_BLUE};
@@ -167,7 +166,6 @@ LinearTriple palette_triple(int n) { return {palette_linear[n][0], palette_linea
 
 // Every cell of the screen one of the kinds above, drawn at random.
 MixedPicture mixed_picture(std::uint32_t seed) {
-  ensure_palette();
   const std::vector<TiePoint>& ties = hires_tie_points();
   SeededRandom random(seed);
   MixedPicture mixed;
@@ -567,7 +565,6 @@ TEST(FastKernelSets, ScalarAndAvx2AgreeOnThresholdedTrials) {
   const KernelSet* avx2 = avx2_kernels();
   if (avx2 == nullptr) GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
   const KernelSet& scalar = scalar_kernels();
-  ensure_palette();
   const PaletteTerms palette = palette_terms_from_linear();
   const std::uint32_t seed = test_seed(1312);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -731,7 +728,6 @@ LinearImage linear_from_pixels(const std::function<LinearTriple(int x, int y)>& 
 
 // Each cell one palette colour throughout.
 LinearImage palette_cells_picture(std::uint32_t seed) {
-  ensure_palette();
   SeededRandom random(seed);
   int colour[SCREEN_COLUMNS][SCREEN_ROWS];
   for (auto& column : colour)
@@ -750,7 +746,6 @@ std::vector<int> all_colours() {
 // them, by pixel or by double-wide pixel.
 LinearImage palette_mix_picture(std::uint32_t seed, const std::vector<int>& choice = all_colours(), int least = 2,
                                 int most = 4) {
-  ensure_palette();
   SeededRandom random(seed);
   struct Mix {
     int colours[4];
@@ -773,28 +768,6 @@ LinearImage palette_mix_picture(std::uint32_t seed, const std::vector<int>& choi
     }
   return linear_from_pixels(
       [&drawn](int x, int y) { return palette_triple(drawn[static_cast<std::size_t>(y) * SCREEN_WIDTH + x]); });
-}
-
-constexpr int SPLIT_RED = 2;
-constexpr int SPLIT_GREEN = 5;
-constexpr int SPLIT_BLUE = 6;
-
-// Double-wide pixels of red, green or blue, or split into red and green, on
-// which red and green score alike.
-LinearImage split_pairs_picture(std::uint32_t seed) {
-  ensure_palette();
-  SeededRandom random(seed);
-  std::vector<int> left(static_cast<std::size_t>(SCREEN_WIDTH / 2) * SCREEN_HEIGHT);
-  std::vector<int> right(left.size());
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    const int kind = random.between(0, 3);
-    left[i] = kind == 0 ? SPLIT_RED : kind == 1 ? SPLIT_GREEN : kind == 2 ? SPLIT_BLUE : SPLIT_RED;
-    right[i] = kind == 0 ? SPLIT_RED : kind == 1 ? SPLIT_GREEN : kind == 2 ? SPLIT_BLUE : SPLIT_GREEN;
-  }
-  return linear_from_pixels([&](int x, int y) {
-    const std::size_t at = static_cast<std::size_t>(y) * (SCREEN_WIDTH / 2) + x / 2;
-    return palette_triple(x % 2 == 0 ? left[at] : right[at]);
-  });
 }
 
 // Smooth ramps through the 8-bit linearisation of a run, the last five rows
@@ -832,7 +805,6 @@ TEST_P(FastAssignCellColours, MatchesOnFlatPictures) {
   const std::uint32_t seed = test_seed(502);
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   SeededRandom random(seed);
-  ensure_palette();
   struct Flat {
     const char* name;
     LinearImage picture;
@@ -950,7 +922,6 @@ INSTANTIATE_TEST_SUITE_P(Kernels, FastAssignCellColours, testing::ValuesIn(avail
 class FastComboTotalTies : public testing::TestWithParam<const KernelSet*> {};
 
 TEST_P(FastComboTotalTies, AreSeenInTheBaseAndInTrials) {
-  ensure_palette();
   constexpr int BLACK = 0;
   constexpr int RED = 2;
   constexpr int GREEN = 5;

@@ -18,9 +18,16 @@
 
 namespace {
 
+using ByteKind = std::function<std::uint8_t(SeededRandom& random, int x, int y, int ch)>;
+
+LinearImage from_bytes(const ByteKind& value) {
+  SeededRandom random(4242);
+  return linear_from_bytes([&](int x, int y, int ch) { return value(random, x, y, ch); });
+}
+
 struct Kind {
   const char* name;
-  std::function<std::uint8_t(SeededRandom& random, int x, int y, int ch)> value;
+  std::function<LinearImage()> picture;
 };
 
 std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -28,21 +35,31 @@ std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v 
 const Kind KINDS[] = {
     // Flat blocks of random colours whose edges fall across cells.
     {"random blocks",
-     [](SeededRandom& random, int x, int y, int ch) {
-       const std::uint32_t block = static_cast<std::uint32_t>((x / 13) * 97 + (y / 11) * 31 + ch * 7);
-       return clamp_byte(static_cast<int>((block * 2654435761u) >> 24) + random.between(-3, 3));
+     [] {
+       return from_bytes([](SeededRandom& random, int x, int y, int ch) {
+         const std::uint32_t block = static_cast<std::uint32_t>((x / 13) * 97 + (y / 11) * 31 + ch * 7);
+         return clamp_byte(static_cast<int>((block * 2654435761u) >> 24) + random.between(-3, 3));
+       });
      }},
     // Thin stripes in two colours: many multicolour cells, and ties.
     {"stripes",
-     [](SeededRandom&, int x, int y, int ch) {
-       return static_cast<std::uint8_t>(((x / 2 + y / 3) % 2 == 0) ? (ch == 1 ? 200 : 30) : (ch == 2 ? 240 : 90));
+     [] {
+       return from_bytes([](SeededRandom&, int x, int y, int ch) {
+         return static_cast<std::uint8_t>(((x / 2 + y / 3) % 2 == 0) ? (ch == 1 ? 200 : 30) : (ch == 2 ? 240 : 90));
+       });
      }},
     // Mostly dark with bright specks.
     {"specks",
-     [](SeededRandom& random, int, int, int) {
-       return random.between(0, 99) < 3 ? std::uint8_t{255} : static_cast<std::uint8_t>(random.between(0, 20));
+     [] {
+       return from_bytes([](SeededRandom& random, int, int, int) {
+         return random.between(0, 99) < 3 ? std::uint8_t{255} : static_cast<std::uint8_t>(random.between(0, 20));
+       });
      }},
-    {"grey ramp", [](SeededRandom&, int x, int y, int) { return clamp_byte((x + y) * 255 / 505); }},
+    {"grey ramp",
+     [] { return from_bytes([](SeededRandom&, int x, int y, int) { return clamp_byte((x + y) * 255 / 505); }); }},
+    // Red and green alike on every double-wide pixel: the threads must report
+    // the brd/aux ties they meet, or a swap they forbid is skipped.
+    {"split pairs", [] { return split_pairs_picture(604); }},
 };
 
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
@@ -52,9 +69,7 @@ void append_line(void* context, const char* line) { static_cast<std::string*>(co
 class ParallelSearchPictures : public testing::TestWithParam<Kind> {};
 
 TEST_P(ParallelSearchPictures, GivesTheOneThreadSearchOnAnyThreadCount) {
-  SeededRandom random(4242);
-  const LinearImage picture =
-      linear_from_bytes([&](int x, int y, int ch) { return GetParam().value(random, x, y, ch); });
+  const LinearImage picture = GetParam().picture();
 
   ScreenFixture one(linear_copy(picture), 0x11, 0x22);
   std::unique_ptr<FastSearch> sequential = fast_search_new();

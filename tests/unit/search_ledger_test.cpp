@@ -74,6 +74,9 @@ const Shape SHAPES[] = {
      0.2},
     // Every one lower than the one before: every combination tried prints.
     {"strictly falling", [](int code, std::mt19937&) { return 5.0e15 - 1.0e12 * code; }, 0.0},
+    // The same with ties: a swap that is skipped wrongly loses its line and
+    // may take the win from the true winner.
+    {"strictly falling, with ties", [](int code, std::mt19937&) { return 5.0e15 - 1.0e12 * code; }, 0.5},
     // All alike: only the first prints, and every swap is settled by ties.
     {"all equal", [](int, std::mt19937&) { return 7.0e14; }, 1.0},
     {"zero first", [](int code, std::mt19937& r) { return code == 0 ? 0.0 : 1.0e9 * (1 + r() % 5); }, 0.5},
@@ -87,7 +90,7 @@ struct Outcome {
   std::set<int> skipped;  // codes of combinations tried by neither count
 };
 
-Outcome run_in_order(const FakeTotals& fake) {
+Outcome run_in_order(const FakeTotals& fake, const ColourChoice& allowed = ColourChoice{}) {
   Outcome out;
   std::set<int> evaluated;
   out.winner = search_in_order(
@@ -95,9 +98,9 @@ Outcome run_in_order(const FakeTotals& fake) {
         evaluated.insert(code_of(bck, brd, aux));
         return fake.evaluate(code_of(bck, brd, aux), bound);
       },
-      [](int, int, int) {}, ProgressSink{append_line, &out.lines});
+      [](int, int, int) {}, ProgressSink{append_line, &out.lines}, allowed);
   SearchLedger ledger;
-  search_ledger_start(ledger);
+  search_ledger_start(ledger, allowed);
   for (int i = 0; i < ledger.count; ++i)
     if (!evaluated.count(code_of(ledger.combination[i]))) out.skipped.insert(code_of(ledger.combination[i]));
   return out;
@@ -146,12 +149,13 @@ const Script SCRIPTS[] = {
 // started (its skip decided, its bound taken) only when the script picks it,
 // which may be after later ones have finished; it finishes when picked again.
 // Each bound and each skip is checked as it is handed out.
-Outcome run_scripted(const FakeTotals& fake, const Script& script, std::uint32_t seed) {
+Outcome run_scripted(const FakeTotals& fake, const Script& script, std::uint32_t seed,
+                     const ColourChoice& allowed = ColourChoice{}) {
   std::mt19937 random(seed);
   Outcome out;
   const ProgressSink sink{append_line, &out.lines};
   SearchLedger ledger;
-  search_ledger_start(ledger);
+  search_ledger_start(ledger, allowed);
   std::vector<int> in_flight;
   std::vector<bool> started(ledger.count, false);
   std::vector<double> bound_of(ledger.count);
@@ -235,6 +239,10 @@ TEST_P(LedgerOrders, GiveTheLinesAndWinnerOfTheLoopInOrder) {
       if (script.in_flight_limit == 1) {
         EXPECT_EQ(got.skipped, expected.skipped);
       }
+      // A combination waits for a partner in flight, so it misses its skip
+      // only when it is handed out for want of anything else: at the end,
+      // and no more of them than are in flight.
+      EXPECT_LE(expected.skipped.size(), got.skipped.size() + static_cast<std::size_t>(script.in_flight_limit));
     }
 }
 
@@ -308,6 +316,116 @@ TEST(SearchLedger, PrintsNothingUntilTheEarlierCombinationsAreIn) {
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(ledger.merged, 3);
   EXPECT_EQ(code_of(ledger.winner), code_of(c));
+}
+
+// A combination whose swap partner is claimed but not in is passed over,
+// and handed out as soon as the partner is in, before anything later.
+TEST(SearchLedger, ClaimPassesOverACombinationWhosePartnerIsInFlight) {
+  SearchLedger ledger;
+  search_ledger_start(ledger);
+  std::string lines;
+  const ProgressSink sink{append_line, &lines};
+  int waiting = -1;
+  for (int i = 0; i < ledger.count && waiting < 0; ++i)
+    if (ledger.swap_partner[i] != NO_SWAP_PARTNER) waiting = i;
+  ASSERT_GT(waiting, 0);
+  const int partner = ledger.swap_partner[waiting];
+  // Everything up to the first combination with a partner, claimed in order.
+  for (int i = 0; i < waiting; ++i) ASSERT_EQ(search_ledger_claim(ledger), i);
+  EXPECT_EQ(search_ledger_claim(ledger), waiting + 1) << "the one whose partner is in flight was handed out";
+  EXPECT_EQ(search_ledger_claim(ledger), waiting + 2);
+  search_ledger_record(ledger, partner, 500.0, false, sink);
+  EXPECT_EQ(search_ledger_claim(ledger), waiting) << "not handed out once its partner was in";
+  EXPECT_TRUE(search_ledger_may_skip(ledger, waiting));
+}
+
+// When nothing else is open, the waiting one goes out all the same, and may
+// not be skipped on a partner that is still out.
+TEST(SearchLedger, WaitingCombinationGoesOutWhenNothingElseIsLeft) {
+  SearchLedger ledger;
+  search_ledger_start(ledger);
+  std::vector<int> claimed;
+  for (int i = search_ledger_claim(ledger); i >= 0; i = search_ledger_claim(ledger)) claimed.push_back(i);
+  ASSERT_EQ(static_cast<int>(claimed.size()), ledger.count) << "a combination was never handed out";
+  std::vector<bool> seen(ledger.count, false);
+  for (const int i : claimed) {
+    EXPECT_FALSE(seen[i]) << "combination " << i << " handed out twice";
+    seen[i] = true;
+  }
+  // The partnered ones came last, in order, after every other one.
+  const auto first_partnered = std::find_if(claimed.begin(), claimed.end(), [&](int i) {
+    return ledger.swap_partner[i] != NO_SWAP_PARTNER;
+  });
+  EXPECT_TRUE(std::is_sorted(first_partnered, claimed.end()));
+  EXPECT_TRUE(std::all_of(first_partnered, claimed.end(),
+                          [&](int i) { return ledger.swap_partner[i] != NO_SWAP_PARTNER; }));
+  for (const int i : claimed) {
+    if (ledger.swap_partner[i] != NO_SWAP_PARTNER) {
+      EXPECT_FALSE(search_ledger_may_skip(ledger, i));
+    }
+  }
+}
+
+// Colours fixed by the user: the ledger lists only the combinations that
+// keep them, and its skips rest only on combinations it lists, so that it
+// gives the lines and the winner of the loop over the same combinations.
+struct Fixed {
+  const char* name;
+  ColourChoice allowed;
+};
+
+const Fixed FIXED[] = {
+    {"background 3", {3, ANY_COLOUR, ANY_COLOUR}},
+    {"border 2", {ANY_COLOUR, 2, ANY_COLOUR}},
+    {"auxiliary 1", {ANY_COLOUR, ANY_COLOUR, 1}},
+    {"auxiliary 12", {ANY_COLOUR, ANY_COLOUR, 12}},
+    {"border 5 and auxiliary 6", {ANY_COLOUR, 5, 6}},
+    {"background 0 and border 0", {0, 0, ANY_COLOUR}},
+    {"all three", {9, 4, 4}},
+};
+
+TEST(SearchLedgerFixedColours, GivesTheLoopOverTheSameCombinations) {
+  const Script& few = SCRIPTS[4];       // sixteen in flight, any order
+  const Script& reversed = SCRIPTS[1];  // all claimed, finished in reverse
+  for (const Fixed& fixed : FIXED) {
+    SearchLedger ledger;
+    search_ledger_start(ledger, fixed.allowed);
+    ASSERT_GT(search_ledger_count(ledger), 0) << fixed.name;
+    for (int i = 0; i < search_ledger_count(ledger); ++i) {
+      const GlobalColours c = search_ledger_combination(ledger, i);
+      EXPECT_TRUE(colour_choice_allows(fixed.allowed, c.bck, c.brd, c.aux)) << fixed.name << " lists " << describe(c);
+      const int partner = ledger.swap_partner[i];
+      if (partner != NO_SWAP_PARTNER) {
+        const GlobalColours p = search_ledger_combination(ledger, partner);
+        EXPECT_TRUE(p.bck == c.bck && p.brd == c.aux && p.aux == c.brd) << fixed.name;
+      }
+    }
+    for (const Shape& shape : SHAPES)
+      for (const Script* script : {&few, &reversed}) {
+        SCOPED_TRACE(testing::Message() << fixed.name << ", " << shape.name << ", " << script->name);
+        const FakeTotals fake = make_totals(shape, 11);
+        const Outcome expected = run_in_order(fake, fixed.allowed);
+        const Outcome got = run_scripted(fake, *script, 13, fixed.allowed);
+        EXPECT_TRUE(same_progress(expected.lines, got.lines));
+        EXPECT_EQ(code_of(got.winner), code_of(expected.winner))
+            << "winner " << describe(got.winner) << ", expected " << describe(expected.winner);
+        const GlobalColours w = got.winner;
+        EXPECT_TRUE(colour_choice_allows(fixed.allowed, w.bck, w.brd, w.aux));
+      }
+  }
+}
+
+// With every colour left to the search, the list is the whole search's.
+TEST(SearchLedgerFixedColours, NothingFixedListsWhatTheWholeSearchLists) {
+  SearchLedger all;
+  search_ledger_start(all);
+  SearchLedger none_fixed;
+  search_ledger_start(none_fixed, ColourChoice{ANY_COLOUR, ANY_COLOUR, ANY_COLOUR});
+  ASSERT_EQ(search_ledger_count(all), search_ledger_count(none_fixed));
+  for (int i = 0; i < search_ledger_count(all); ++i) {
+    EXPECT_EQ(code_of(search_ledger_combination(all, i)), code_of(search_ledger_combination(none_fixed, i)));
+    EXPECT_EQ(all.swap_partner[i], none_fixed.swap_partner[i]);
+  }
 }
 
 }  // namespace
