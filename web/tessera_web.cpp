@@ -13,12 +13,16 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "colour/linear_image.h"
 #include "colour/palette.h"
 #include "driver/conversion.h"
+#include "picture_adjust.h"
+#include "picture_fit.h"
 #include "search/fast_search.h"
 #include "search/search_ledger.h"
+#include "view/screen_raster.h"
 
 namespace {
 
@@ -30,12 +34,26 @@ struct WebState {
   ScreenFileBytes screen_file{};
   PreviewBytes preview{};
 
-  // The coordinator's conversion, kept from one tessera_start to the next.
+  // The coordinator's conversion, kept from one tessera_start to the next,
+  // its search's ledger, and whether brd and aux tied in the coordinator's
+  // last measurement.
   ImagePtr picture;
   std::unique_ptr<ConversionSteps> steps;
+  SearchLedger* ledger = nullptr;
+  bool lead_ties = false;
 
   // A search worker's own copy of the prepared picture.
   std::unique_ptr<FastSearch> search;
+
+  // The decoded picture the page fits (RGBA), and the last picture of the
+  // result as tessera-view draws it.
+  std::unique_ptr<std::uint8_t[]> source;
+  int source_width = 0;
+  int source_height = 0;
+  ScreenRaster view;
+  std::unique_ptr<std::uint8_t[]> view_rgb;
+  int view_width = 0;
+  int view_height = 0;
 };
 
 // Static, so that the module obtains no memory for its results once loaded.
@@ -58,7 +76,7 @@ void flatten_preview(const Image& preview, PreviewBytes& bytes) noexcept {
   for (int y = 0; y < PICTURE_HEIGHT; ++y) std::memcpy(bytes.data() + row_bytes * y, preview.rows[y], row_bytes);
 }
 
-SearchLedger& ledger() noexcept { return *state.steps->search->ledger; }
+SearchLedger& ledger() noexcept { return *state.ledger; }
 
 }  // namespace
 
@@ -73,42 +91,37 @@ EMSCRIPTEN_KEEPALIVE int tessera_picture_bytes() { return static_cast<int>(PICTU
 
 // Obtains everything the conversion of the picture in the input buffer
 // needs, and only then writes "Starting ...", prepares the picture and opens
-// the ledger. 1 when the search may begin, 0 when memory ran out (nothing
-// has then been written).
-EMSCRIPTEN_KEEPALIVE int tessera_start() {
+// the search over the combinations that keep the colours fixed (ANY_COLOUR,
+// -1, for those left to the search). 1 when the search may begin, 0 when
+// memory ran out or a fixed colour is out of range (nothing has then been
+// written).
+EMSCRIPTEN_KEEPALIVE int tessera_start(int bck, int brd, int aux) {
+  const ColourChoice allowed{bck, brd, aux};
+  if (!colour_choice_valid(allowed)) return 0;
+  state.ledger = nullptr;
   state.steps.reset();
   state.picture = picture_from_rgb(state.input.data());
   if (!state.picture) return 0;
   state.steps = conversion_steps_new(*state.picture);
   if (!state.steps) return 0;
   conversion_prepare(*state.steps, page_sink);
-  search_ledger_start(ledger());
+  state.ledger = &conversion_open_search(*state.steps, allowed);
   return 1;
 }
 
 // How many combinations the search has to settle, by evaluating or skipping.
-EMSCRIPTEN_KEEPALIVE int tessera_combination_count() { return ledger().count; }
+EMSCRIPTEN_KEEPALIVE int tessera_combination_count() { return search_ledger_count(ledger()); }
 
-// The index of the next combination in order, now claimed, or -1 when all
-// have been handed out.
+// The index of the next combination to measure, now claimed, or -1 when all
+// have been handed out (one whose swap partner is still out comes last).
 EMSCRIPTEN_KEEPALIVE int tessera_claim() { return search_ledger_claim(ledger()); }
 
-EMSCRIPTEN_KEEPALIVE int tessera_bck_of(int i) { return ledger().combination[i].bck; }
-EMSCRIPTEN_KEEPALIVE int tessera_brd_of(int i) { return ledger().combination[i].brd; }
-EMSCRIPTEN_KEEPALIVE int tessera_aux_of(int i) { return ledger().combination[i].aux; }
+EMSCRIPTEN_KEEPALIVE int tessera_bck_of(int i) { return search_ledger_combination(ledger(), i).bck; }
+EMSCRIPTEN_KEEPALIVE int tessera_brd_of(int i) { return search_ledger_combination(ledger(), i).brd; }
+EMSCRIPTEN_KEEPALIVE int tessera_aux_of(int i) { return search_ledger_combination(ledger(), i).aux; }
 
 // Whether claimed combination i may be skipped now.
 EMSCRIPTEN_KEEPALIVE int tessera_may_skip(int i) { return search_ledger_may_skip(ledger(), i) ? 1 : 0; }
-
-// The earlier combination whose brd and aux i swaps, or -1.
-EMSCRIPTEN_KEEPALIVE int tessera_swap_partner(int i) { return ledger().swap_partner[i]; }
-
-// Whether i's swap partner is still being measured: once it is in, i may
-// turn out skippable, so i is worth holding back a little.
-EMSCRIPTEN_KEEPALIVE int tessera_partner_pending(int i) {
-  const int partner = ledger().swap_partner[i];
-  return partner != NO_SWAP_PARTNER && ledger().state[partner] == LEDGER_CLAIMED ? 1 : 0;
-}
 
 // The bound to measure claimed combination i with, as the ledger knows it now.
 EMSCRIPTEN_KEEPALIVE double tessera_bound(int i) { return search_ledger_bound(ledger(), i); }
@@ -127,25 +140,23 @@ EMSCRIPTEN_KEEPALIVE int tessera_done() { return search_ledger_done(ledger()) ? 
 // coordinator's own prepared picture, as the program's calling thread
 // measures its share: for when no search worker is ready to take it.
 EMSCRIPTEN_KEEPALIVE double tessera_lead_total(int i, double bound) {
-  FastSearch& lead = *state.steps->search->lead;
-  const GlobalColours& c = ledger().combination[i];
-  const double total = fast_combo_total(lead, c.bck, c.brd, c.aux, bound);
-  if (bound > total) fast_search_order_strips(lead);
-  return total;
+  const ComboOutcome outcome = conversion_measure(*state.steps, search_ledger_combination(ledger(), i), bound);
+  state.lead_ties = outcome.brd_aux_ties;
+  return outcome.total;
 }
 
 // Whether brd and aux tied in the work of the last tessera_lead_total.
-EMSCRIPTEN_KEEPALIVE int tessera_lead_ties() { return state.steps->search->lead->brd_aux_ties ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int tessera_lead_ties() { return state.lead_ties ? 1 : 0; }
 
 // The winner, final once tessera_done says so, until the next tessera_start.
-EMSCRIPTEN_KEEPALIVE int tessera_winner_bck() { return ledger().winner.bck; }
-EMSCRIPTEN_KEEPALIVE int tessera_winner_brd() { return ledger().winner.brd; }
-EMSCRIPTEN_KEEPALIVE int tessera_winner_aux() { return ledger().winner.aux; }
+EMSCRIPTEN_KEEPALIVE int tessera_winner_bck() { return search_ledger_winner(ledger()).bck; }
+EMSCRIPTEN_KEEPALIVE int tessera_winner_brd() { return search_ledger_winner(ledger()).brd; }
+EMSCRIPTEN_KEEPALIVE int tessera_winner_aux() { return search_ledger_winner(ledger()).aux; }
 
 // Once tessera_done: draws and dithers the winner, with its "Line ..."
 // progress lines, and keeps the screen file and the preview below.
 EMSCRIPTEN_KEEPALIVE void tessera_finish() {
-  conversion_finish(*state.steps, ledger().winner, page_sink);
+  conversion_finish(*state.steps, search_ledger_winner(ledger()), page_sink);
   state.screen_file = state.steps->result.screen_file;
   flatten_preview(*state.steps->result.preview, state.preview);
 }
@@ -156,6 +167,67 @@ EMSCRIPTEN_KEEPALIVE int tessera_screen_file_bytes() { return SCREEN_FILE_BYTES;
 
 // The preview's 224 x 283 pixels, three bytes each, PICTURE_BYTES in all.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tessera_preview() { return state.preview.data(); }
+
+// The picture of the result as tessera-view --scale scale --border border
+// draws it: the whole screen, rows 283 to 287 too, in the border colour's
+// frame. 1 when it is in tessera_view_rgb (tessera_view_width x
+// tessera_view_height pixels), 0 for a size out of range or no memory.
+EMSCRIPTEN_KEEPALIVE int tessera_render_view(int scale, int border) {
+  constexpr int MOST_SCALE = 16;
+  constexpr int MOST_BORDER = 64;
+  if (!state.steps || scale < 1 || scale > MOST_SCALE || border < 0 || border > MOST_BORDER) return 0;
+  const GlobalColours& c = state.steps->result.colours;
+  try {
+    state.view = render_screen(*state.steps->screen, c.bck, c.brd, c.aux, border);
+  } catch (...) {
+    return 0;
+  }
+  const int width = scaled_size(state.view.width, scale);
+  const int height = scaled_size(state.view.height, scale);
+  const std::size_t row_bytes = std::size_t{CHANNELS} * width;
+  state.view_rgb.reset(new (std::nothrow) std::uint8_t[row_bytes * height]);
+  if (!state.view_rgb) return 0;
+  for (int y = 0; y < height; ++y) scaled_row(state.view, scale, y, state.view_rgb.get() + row_bytes * y);
+  state.view_width = width;
+  state.view_height = height;
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* tessera_view_rgb() { return state.view_rgb.get(); }
+EMSCRIPTEN_KEEPALIVE int tessera_view_width() { return state.view_width; }
+EMSCRIPTEN_KEEPALIVE int tessera_view_height() { return state.view_height; }
+
+// The page's side of preparing a picture.
+
+// Where the page writes a decoded picture of width x height RGBA pixels to
+// fit; null when memory runs out. The picture stays for every fit of it.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* tessera_source(int width, int height) {
+  state.source.reset();
+  state.source_width = state.source_height = 0;
+  if (width < 1 || height < 1) return nullptr;
+  state.source.reset(new (std::nothrow) std::uint8_t[std::size_t{4} * width * height]);
+  if (!state.source) return nullptr;
+  state.source_width = width;
+  state.source_height = height;
+  return state.source.get();
+}
+
+// Fits the source into the input buffer (mode 0: the region left, top,
+// right, bottom scaled to fill; 1: the whole inside, on bars of bar_r,
+// bar_g, bar_b), then applies the adjustments. 1 when done.
+EMSCRIPTEN_KEEPALIVE int tessera_fit(int mode, double left, double top, double right, double bottom, int bar_r,
+                                     int bar_g, int bar_b, double brightness, double contrast, double saturation,
+                                     double gamma) {
+  if (!state.source || (mode != FIT_REGION && mode != FIT_INSIDE)) return 0;
+  const std::uint8_t bars[CHANNELS] = {static_cast<std::uint8_t>(bar_r), static_cast<std::uint8_t>(bar_g),
+                                       static_cast<std::uint8_t>(bar_b)};
+  if (!fit_picture(state.source.get(), state.source_width, state.source_height, static_cast<FitMode>(mode),
+                   SourceRegion{left, top, right, bottom}, bars, state.input.data()))
+    return 0;
+  adjust_picture(state.input.data(), std::size_t{PICTURE_WIDTH} * PICTURE_HEIGHT,
+                 Adjustments{brightness, contrast, saturation, gamma});
+  return 1;
+}
 
 // A search worker's side.
 
@@ -169,7 +241,6 @@ EMSCRIPTEN_KEEPALIVE int tessera_worker_prepare() {
     state.search.reset();
     return 0;
   }
-  prepare_palette();
   linearise_image(*picture, linear);
   fast_search_prepare(*state.search, linear);
   return 1;

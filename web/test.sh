@@ -21,7 +21,7 @@ if [[ -z ${TESSERA_NATIVE:-} ]]; then
   native_build=$root/build-web/native
   cmake -S "$root" -B "$native_build" -DCMAKE_BUILD_TYPE=Release -DTESSERA_WERROR=ON \
     -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$native_build" --target tessera -j "$jobs"
+  cmake --build "$native_build" --target tessera tessera-view fixed_colours -j "$jobs"
   export TESSERA_NATIVE=$native_build/tessera
 fi
 
@@ -37,7 +37,8 @@ mkdir -p "$root"/build-web/screenshots
 export TESSERA_WEB_SITE=$root/build-web/site
 export TESSERA_WEB_SCREENSHOTS=$root/build-web/screenshots
 cd "$web"
+# Every test in Chromium (the cross-browser one drives both browsers
+# itself), and those that run a page in Firefox too; the rest run in Node.
 TESSERA_WEB_BROWSER=chromium node --test tests/*.test.mjs
-# The tests of fitted and refused pictures are Chromium's alone: under
-# Firefox, a truncated PNG is not refused and the dragged-crop test stalls.
-TESSERA_WEB_BROWSER=firefox node --test tests/exact_path.test.mjs tests/repeated_conversions.test.mjs
+mapfile -t page_tests < <(grep -l "openSiteSession" tests/*.test.mjs)
+TESSERA_WEB_BROWSER=firefox node --test "${page_tests[@]}"

@@ -7,3 +7,6 @@ export const PICTURE_BYTES = PICTURE_WIDTH * PICTURE_HEIGHT * CHANNELS; // 19017
 export const SCREEN_FILE_BYTES = 9074;
 // A picture this large would take the browser gigabytes to decode and fit.
 export const MAX_PICTURE_PIXELS = 50_000_000;
+// The screen's colours: bck and aux of all 16, brd of the first 8.
+export const COLOUR_COUNT = 16;
+export const BORDER_COLOUR_COUNT = 8;

@@ -1,21 +1,31 @@
-// The page: a picture chosen or dropped, fitted and shown, converted in
-// workers with its progress shown as it comes, and the results shown and
-// offered as files.
+// The page: a picture chosen or dropped, cropped, fitted and adjusted by the
+// module from its own pixels, converted in workers with its progress shown
+// as it comes, and the results shown and offered as files. A result stays
+// until a new one is ready; a change of settings only marks it as older.
 
 import { PICTURE_HEIGHT, PICTURE_WIDTH } from './geometry.js';
-import { CENTRED, FIT_CROP, FIT_STRETCH, cropAxis, cropTravel, sourceRectangle } from './fit.js';
-import { colourCss, colourLabel } from './palette.js';
+import { FIT_CROP, FIT_INSIDE, FIT_STRETCH, fitRegion } from './crop_geometry.js';
+import { createCropEditor } from './crop_editor.js';
+import { buildColourPicker, describeFixed, fixedColours, setColourPickerDisabled, setFixedColours } from './colour_picker.js';
+import { COLOURS, colourCss, colourLabel } from './palette.js';
 import { encodeP6 } from './ppm.js';
-import { paintRgb, preparePicture } from './prepare.js';
+import { paintRgb } from './prepare.js';
 import { parseProgressLine } from './progress.js';
 import { readPictureFile } from './picture_file.js';
 import { baseName, offerDownload, withdrawDownload } from './downloads.js';
+import { searchLogItem } from './search_log.js';
 import { startSearchWorkers } from './search_workers.js';
 
-const CROP_STEPS = 1000; // the slider's range, for a crop position of 0 to 1
 // Search workers beyond this add start-up time and memory for little gain:
 // the search has about a thousand combinations to share.
 const MAX_WORKERS = 16;
+// The live region tells of the best colours so far at most this often (ms),
+// so that a screen reader is not kept talking.
+const ANNOUNCE_INTERVAL = 1500;
+// The screen picture on offer has this border, as tessera-view --border.
+const VIEW_BORDER = 32;
+// The largest whole scale the input and the result are shown at by default.
+const MAX_SHOWN_SCALE = 2;
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -23,22 +33,30 @@ const ui = {
   dropZone: $('drop-zone'),
   message: $('picture-message'),
   pictureName: $('picture-name'),
+  pictureNote: $('picture-note'),
   fit: $('fit'),
   fitCrop: $('fit-crop'),
+  fitInside: $('fit-inside'),
   fitStretch: $('fit-stretch'),
-  cropPosition: $('crop-position'),
-  cropPositionLabel: $('crop-position-label'),
-  dragHint: $('drag-hint'),
+  barColour: $('bar-colour'),
+  barColourLabel: $('bar-colour-label'),
+  cropEditor: $('crop-editor'),
+  adjust: $('adjust'),
+  adjustReset: $('adjust-reset'),
   inputCanvas: $('input-canvas'),
   downloadInput: $('download-input'),
   convert: $('convert'),
+  stop: $('stop'),
   status: $('status'),
   ditherProgress: $('dither-progress'),
+  ditherTally: $('dither-tally'),
   searchProgress: $('search-progress'),
   searchTally: $('search-tally'),
   searchLog: $('search-log'),
-  scale2: $('scale-2'),
-  scale3: $('scale-3'),
+  showLines: $('show-lines'),
+  result: $('result'),
+  stale: $('stale'),
+  scaleFit: $('scale-fit'),
   showBorder: $('show-border'),
   noResult: $('no-result'),
   resultShown: $('result-shown'),
@@ -47,18 +65,32 @@ const ui = {
   colours: $('colours'),
   downloadScreen: $('download-screen'),
   downloadPreview: $('download-preview'),
+  downloadView: $('download-view'),
+  viewScale: $('view-scale'),
+  downloadResultInput: $('download-result-input'),
+  downloadLog: $('download-log'),
 };
+const ADJUSTERS = [
+  { id: 'brightness', neutral: 0, value: (v) => v / 100, shown: (v) => String(v) },
+  { id: 'contrast', neutral: 0, value: (v) => v / 100, shown: (v) => String(v) },
+  { id: 'saturation', neutral: 100, value: (v) => v / 100, shown: (v) => `${v} %` },
+  { id: 'gamma', neutral: 100, value: (v) => v / 100, shown: (v) => (v / 100).toFixed(2) },
+];
 
 const state = {
   workerReady: false,
   converting: false,
   reading: false, // a chosen file is being read
   name: null, // base name of the chosen file, for the downloads
-  exact: null, // the RGB bytes of a P6 file that is taken as it is
-  bitmap: null, // a decoded picture that is fitted
+  source: null, // { exact } or { bitmap, width, height } of the picture chosen
+  pictureNumber: 0, // which file chosen it came from, for the settings key
   prepared: null, // the RGB bytes the converter gets
-  colours: null, // of the result shown
-  startedAt: 0, // when Convert was clicked, by performance.now()
+  preparedKey: null, // the settings they were made with
+  preparing: null, // the fit under way, a promise
+  result: null, // { key, rgb, colours, screenFile, lines } of the result shown
+  run: null, // the conversion under way
+  pendingFile: null, // a file dropped during a conversion
+  startedAt: 0,
 };
 
 // One search worker per core, or the number in the page's address as
@@ -70,88 +102,212 @@ function searchWorkerCount() {
   return Math.min(MAX_WORKERS, Math.max(1, navigator.hardwareConcurrency || 1));
 }
 
-function workersRun(count) {
-  if (count === 0) return 'no search worker';
-  return count === 1 ? '1 worker' : `${count} workers`;
+// For the tests alone: ?test-fault=trap or ?test-fault=silent makes the
+// first search worker fail mid-search (see search_worker.js).
+function plantedFault() {
+  const fault = new URLSearchParams(window.location.search).get('test-fault');
+  return fault === 'trap' || fault === 'silent' ? fault : null;
+}
+
+// The search workers that took part, and those that stopped on the way,
+// whose combinations the others took over.
+function workersRun(count, stopped = 0) {
+  const run = count === 0 ? 'no search worker' : count === 1 ? '1 worker' : `${count} workers`;
+  return stopped > 0 ? `${run} (${stopped} stopped)` : run;
 }
 
 const worker = new Worker('worker.js');
 // Started with the first conversion and kept for the later ones.
 let searchWorkersStarted = null;
 
-function setStatus(text) {
-  ui.status.textContent = text;
+// Requests to the worker that it answers by id: fitting and drawing.
+const answers = new Map();
+let requests = 0;
+function ask(message, transfer = []) {
+  const id = ++requests;
+  return new Promise((resolve, reject) => {
+    answers.set(id, { resolve, reject });
+    worker.postMessage({ ...message, id }, transfer);
+  });
 }
 
-function updateControls() {
-  const idle = !state.converting;
-  ui.picture.disabled = !idle;
-  // Not while a new picture is read, which is to replace the one shown.
-  ui.convert.disabled = !(idle && !state.reading && state.workerReady && state.prepared);
-  const fitted = state.bitmap !== null;
-  ui.fit.disabled = !(idle && fitted);
-  const axis = fitted ? cropAxis(state.bitmap.width, state.bitmap.height) : null;
-  const movable = fitted && ui.fitCrop.checked && axis !== null;
-  ui.cropPosition.disabled = !(idle && movable);
-  ui.cropPositionLabel.hidden = !movable;
-  ui.dragHint.hidden = !movable;
-  ui.inputCanvas.classList.toggle('draggable', idle && movable);
+function setStatus(text) {
+  if (ui.status.textContent !== text) ui.status.textContent = text;
 }
 
 function fitChosen() {
-  return ui.fitStretch.checked ? FIT_STRETCH : FIT_CROP;
+  if (ui.fitInside.checked) return FIT_INSIDE;
+  if (ui.fitStretch.checked) return FIT_STRETCH;
+  return FIT_CROP;
 }
 
-function cropPosition() {
-  return Number(ui.cropPosition.value) / CROP_STEPS;
+function barRgb() {
+  const hex = ui.barColour.value;
+  return [1, 3, 5].map((at) => Number.parseInt(hex.slice(at, at + 2), 16));
 }
 
-function clearResult() {
-  state.colours = null;
-  ui.resultCanvas.getContext('2d').clearRect(0, 0, PICTURE_WIDTH, PICTURE_HEIGHT);
-  ui.colours.replaceChildren();
-  ui.frame.style.backgroundColor = '';
-  withdrawDownload(ui.downloadScreen);
-  withdrawDownload(ui.downloadPreview);
-  ui.resultShown.hidden = true;
-  ui.noResult.hidden = false;
-  ui.searchLog.replaceChildren();
-  ui.searchProgress.removeAttribute('value');
-  ui.searchTally.textContent = '';
-  ui.ditherProgress.value = 0;
+function adjustments() {
+  const values = {};
+  for (const a of ADJUSTERS) values[a.id] = a.value(Number($(a.id).value));
+  return values;
 }
 
-// The converter's input from the picture and the fit chosen; any result of
-// an earlier input goes, so that the files offered always belong together.
-function refreshPrepared() {
-  state.prepared = state.exact ?? preparePicture(state.bitmap, fitChosen(), cropPosition());
+const cropEditor = createCropEditor({
+  stage: $('crop-stage'),
+  canvas: $('source-canvas'),
+  frame: $('crop-frame'),
+  zoomIn: $('zoom-in'),
+  zoomOut: $('zoom-out'),
+  zoomValue: $('zoom-value'),
+  onChange: () => schedulePrepare(),
+});
+
+// What the converter's input is made of, as a key: a result made of another
+// is marked as older.
+function settingsKey() {
+  if (!state.source) return null;
+  const region = state.source.exact
+    ? null
+    : fitRegion(state.source.width, state.source.height, fitChosen(), cropEditor.crop);
+  return JSON.stringify({
+    picture: state.pictureNumber,
+    fit: state.source.exact ? 'exact' : fitChosen(),
+    region,
+    bars: fitChosen() === FIT_INSIDE ? barRgb() : null,
+    adjust: adjustments(),
+    fixed: fixedColours(),
+  });
+}
+
+// The whole multiple of its size a 224 x 283 picture is shown at: as large
+// as the room allows, up to most; on a screen narrower than the picture
+// itself, as wide as there is room, still drawn crisp.
+function showAtScale(canvas, room, most) {
+  const whole = Math.floor(room / PICTURE_WIDTH);
+  const scale = Math.max(1, Math.min(most, whole));
+  const width = whole >= 1 ? PICTURE_WIDTH * scale : room;
+  canvas.style.width = `${width}px`;
+  canvas.style.height = `${(width * PICTURE_HEIGHT) / PICTURE_WIDTH}px`;
+}
+
+function roomFor(element) {
+  const style = getComputedStyle(element);
+  return element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+}
+
+function layoutPictures() {
+  showAtScale(ui.inputCanvas, roomFor($('choose')), MAX_SHOWN_SCALE);
+  const scale = ui.scaleFit.checked ? null : Number(document.querySelector('input[name="scale"]:checked').value);
+  const framed = ui.showBorder.checked ? 2 * parseFloat(getComputedStyle(ui.frame).paddingLeft || '0') : 0;
+  const room = roomFor($('work')) - framed;
+  // Fitted, the result is as large as the window's height also allows, so
+  // that the whole of it is in view at once.
+  const tall = Math.floor((window.innerHeight - 8 * 16 - framed) / PICTURE_HEIGHT);
+  showAtScale(ui.resultCanvas, room, scale ?? Math.max(1, Math.min(MAX_SHOWN_SCALE, tall)));
+  cropEditor.layout();
+}
+window.addEventListener('resize', layoutPictures);
+
+function updateControls() {
+  const idle = !state.converting;
+  const fitted = state.source !== null && !state.source.exact;
+  ui.convert.disabled = !(idle && !state.reading && state.workerReady && state.prepared);
+  ui.convert.hidden = !idle;
+  ui.stop.hidden = idle;
+  ui.fit.disabled = !fitted;
+  ui.barColourLabel.hidden = !(fitted && ui.fitInside.checked);
+  ui.cropEditor.hidden = !fitted;
+  cropEditor.setFit(fitted ? fitChosen() : FIT_STRETCH);
+  const key = settingsKey();
+  ui.stale.hidden = !(state.result && key !== null && key !== state.result.key);
+}
+
+function describeInput() {
+  if (!state.source) return 'The picture the converter gets: none yet';
+  const how = state.source.exact
+    ? 'taken as it is'
+    : { crop: 'cropped to fill', inside: 'fitted inside', stretch: 'stretched' }[fitChosen()];
+  return `The picture the converter gets, ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}: ${state.name}, ${how}`;
+}
+
+// Whether the input shown is behind the settings (a fit waiting or under
+// way), as the figure's data-preparing says, for anyone who must wait.
+let fitsUnderWay = 0;
+function showPreparing() {
+  const behind = fitsUnderWay > 0 || pendingPrepare !== null;
+  if (behind) $('input-figure').dataset.preparing = 'true';
+  else delete $('input-figure').dataset.preparing;
+}
+
+// Makes the converter's input from the picture and the settings, in the
+// worker's module; only the latest request's answer is shown.
+let prepareNumber = 0;
+async function prepare() {
+  ++fitsUnderWay;
+  showPreparing();
+  try {
+    await prepareOnce();
+  } finally {
+    --fitsUnderWay;
+    showPreparing();
+  }
+}
+
+async function prepareOnce() {
+  if (!state.source) return;
+  const number = ++prepareNumber;
+  const key = settingsKey();
+  const fit = state.source.exact ? FIT_STRETCH : fitChosen();
+  const region = state.source.exact
+    ? { left: 0, top: 0, right: PICTURE_WIDTH, bottom: PICTURE_HEIGHT }
+    : fitRegion(state.source.width, state.source.height, fit, cropEditor.crop);
+  let answer;
+  try {
+    answer = await ask({ type: 'fit', mode: fit, region, bars: barRgb(), adjust: adjustments() });
+  } catch (error) {
+    showMessage(`The picture could not be prepared: ${error.message}.`);
+    return;
+  }
+  if (number !== prepareNumber) return;
+  state.prepared = answer.rgb;
+  state.preparedKey = key;
   paintRgb(ui.inputCanvas, state.prepared);
+  ui.inputCanvas.setAttribute('aria-label', describeInput());
   offerDownload(
     ui.downloadInput,
     new Blob([encodeP6(state.prepared)], { type: 'image/x-portable-pixmap' }),
     `${state.name}-input.ppm`,
   );
-  clearResult();
-  if (state.workerReady) setStatus('Ready to convert.');
+  if (!state.converting && !state.result) setStatus('Ready to convert.');
   updateControls();
 }
 
-let pendingRefresh = null;
-// Slider and drag events come faster than a large picture can be fitted.
-function scheduleRefresh() {
-  if (pendingRefresh !== null) return;
-  pendingRefresh = requestAnimationFrame(() => {
-    pendingRefresh = null;
-    refreshPrepared();
+// Crop and slider events come faster than a large picture can be fitted.
+let pendingPrepare = null;
+function schedulePrepare() {
+  updateControls();
+  if (pendingPrepare !== null) return;
+  pendingPrepare = requestAnimationFrame(() => {
+    pendingPrepare = null;
+    state.preparing = prepare();
   });
+  showPreparing();
 }
 
-// A crop moved just before Convert is clicked is the one converted.
-function flushRefresh() {
-  if (pendingRefresh === null) return;
-  cancelAnimationFrame(pendingRefresh);
-  pendingRefresh = null;
-  refreshPrepared();
+// The input of the settings shown, made now if a change is still waiting:
+// a crop moved just before Convert is the one converted.
+async function preparedNow() {
+  if (pendingPrepare !== null) {
+    cancelAnimationFrame(pendingPrepare);
+    pendingPrepare = null;
+    state.preparing = prepare();
+  }
+  await state.preparing;
+  if (state.preparedKey !== settingsKey()) {
+    state.preparing = prepare();
+    await state.preparing;
+  }
+  return state.prepared;
 }
 
 function showMessage(text) {
@@ -159,10 +315,21 @@ function showMessage(text) {
   ui.message.hidden = false;
 }
 
+function showNote(text) {
+  ui.pictureNote.textContent = text ?? '';
+  ui.pictureNote.hidden = !text;
+}
+
 let filesChosen = 0;
 
 async function takeFile(file) {
-  if (!file || state.converting) return;
+  if (!file) return;
+  if (state.converting) {
+    // Taken once the conversion ends, which it must not change midway.
+    state.pendingFile = file;
+    showNote(`“${file.name}” is taken as soon as this conversion ends.`);
+    return;
+  }
   const chosen = ++filesChosen;
   state.reading = true;
   updateControls();
@@ -173,25 +340,55 @@ async function takeFile(file) {
     return;
   }
   state.reading = false;
-  updateControls();
   if (picture.error) {
     // Whatever was on the page stays as it was.
     showMessage(`“${file.name}” cannot be used: ${picture.error}.`);
+    updateControls();
+    return;
+  }
+  let rgba = picture.rgba;
+  let width = picture.bitmap?.width;
+  let height = picture.bitmap?.height;
+  if (picture.exact) {
+    // Taken as it is: the module copies it through unscaled.
+    width = PICTURE_WIDTH;
+    height = PICTURE_HEIGHT;
+    rgba = new Uint8ClampedArray(width * height * 4);
+    for (let i = 0, o = 0; o < rgba.length; i += 3, o += 4) {
+      rgba[o] = picture.exact[i];
+      rgba[o + 1] = picture.exact[i + 1];
+      rgba[o + 2] = picture.exact[i + 2];
+      rgba[o + 3] = 255;
+    }
+  }
+  try {
+    await ask({ type: 'source', rgba, width, height }, [rgba.buffer]);
+  } catch (error) {
+    picture.bitmap?.close();
+    showMessage(`“${file.name}” cannot be used: ${error.message}.`);
+    updateControls();
     return;
   }
   ui.message.hidden = true;
-  state.bitmap?.close();
+  showNote(picture.note ?? null);
+  if (state.source?.bitmap) state.source.bitmap.close();
   state.name = baseName(file.name);
-  state.exact = picture.exact ?? null;
-  state.bitmap = picture.bitmap ?? null;
-  if (state.exact) {
+  state.pictureNumber = chosen;
+  if (picture.exact) {
+    state.source = { exact: true };
+    cropEditor.clear();
     ui.pictureName.textContent = `${file.name}: a ${PICTURE_WIDTH} × ${PICTURE_HEIGHT} P6 picture, taken as it is.`;
   } else {
-    const { width, height } = state.bitmap;
+    state.source = { bitmap: picture.bitmap, width, height };
     ui.pictureName.textContent = `${file.name}: ${width} × ${height}, fitted to ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}.`;
+    cropEditor.show(picture.bitmap);
+    // Shown first, so that the editor has its room to lay the picture out in.
+    updateControls();
+    cropEditor.layout();
   }
-  ui.cropPosition.value = String(CENTRED * CROP_STEPS);
-  refreshPrepared();
+  state.prepared = null;
+  state.preparing = prepare();
+  await state.preparing;
 }
 
 ui.picture.addEventListener('change', () => takeFile(ui.picture.files[0]));
@@ -211,49 +408,35 @@ document.addEventListener('drop', (event) => {
   takeFile(event.dataTransfer.files[0]);
 });
 
-ui.fitCrop.addEventListener('change', refreshPrepared);
-ui.fitStretch.addEventListener('change', refreshPrepared);
-ui.cropPosition.addEventListener('input', scheduleRefresh);
+for (const input of [ui.fitCrop, ui.fitInside, ui.fitStretch]) input.addEventListener('change', schedulePrepare);
+ui.barColour.addEventListener('input', schedulePrepare);
 
-// Dragging the shown input moves the crop, the picture following the pointer.
-let drag = null;
-ui.inputCanvas.addEventListener('pointerdown', (event) => {
-  if (ui.cropPosition.disabled) return;
-  ui.inputCanvas.setPointerCapture(event.pointerId);
-  drag = { x: event.clientX, y: event.clientY, position: cropPosition() };
-});
-ui.inputCanvas.addEventListener('pointermove', (event) => {
-  if (!drag) return;
-  const { width, height } = state.bitmap;
-  const axis = cropAxis(width, height);
-  const travel = cropTravel(width, height)[axis];
-  const shown = ui.inputCanvas.getBoundingClientRect();
-  const { sw, sh } = sourceRectangle(width, height, FIT_CROP);
-  const moved = axis === 'x' ? ((event.clientX - drag.x) * sw) / shown.width : ((event.clientY - drag.y) * sh) / shown.height;
-  const position = Math.min(1, Math.max(0, drag.position - moved / travel));
-  ui.cropPosition.value = String(Math.round(position * CROP_STEPS));
-  scheduleRefresh();
-});
-const endDrag = () => {
-  drag = null;
-};
-ui.inputCanvas.addEventListener('pointerup', endDrag);
-ui.inputCanvas.addEventListener('pointercancel', endDrag);
-
-function showScale() {
-  const scale = ui.scale3.checked ? 3 : 2;
-  ui.resultCanvas.style.width = `${PICTURE_WIDTH * scale}px`;
-  ui.resultCanvas.style.height = `${PICTURE_HEIGHT * scale}px`;
+function showAdjustValues() {
+  for (const a of ADJUSTERS) $(`${a.id}-value`).textContent = a.shown(Number($(a.id).value));
 }
+for (const a of ADJUSTERS) {
+  $(a.id).addEventListener('input', () => {
+    showAdjustValues();
+    schedulePrepare();
+  });
+}
+ui.adjustReset.addEventListener('click', () => {
+  for (const a of ADJUSTERS) $(a.id).value = String(a.neutral);
+  showAdjustValues();
+  schedulePrepare();
+});
+
+buildColourPicker(() => updateControls());
 
 function showBorder() {
   ui.frame.classList.toggle('bordered', ui.showBorder.checked);
-  ui.frame.style.backgroundColor = ui.showBorder.checked && state.colours ? colourCss(state.colours.brd) : '';
+  ui.frame.style.backgroundColor = ui.showBorder.checked && state.result ? colourCss(state.result.colours.brd) : '';
+  layoutPictures();
 }
 
-ui.scale2.addEventListener('change', showScale);
-ui.scale3.addEventListener('change', showScale);
+for (const input of document.querySelectorAll('input[name="scale"]')) input.addEventListener('change', layoutPictures);
 ui.showBorder.addEventListener('change', showBorder);
+ui.showLines.addEventListener('change', () => ui.searchLog.classList.toggle('lines', ui.showLines.checked));
 
 function describeColour(term, number) {
   const dt = document.createElement('dt');
@@ -266,36 +449,33 @@ function describeColour(term, number) {
   return [dt, dd];
 }
 
+function fixColours(colours) {
+  setFixedColours(colours);
+  updateControls();
+  $(`colour-bck-${colours.bck}`).focus();
+}
+
+let lastAnnounced = 0;
 function showProgress(text) {
+  state.run?.lines.push(text);
   const progress = parseProgressLine(text);
   if (!progress) return;
   if (progress.kind === 'start') {
-    setStatus('Searching the 2,048 combinations of background, border and auxiliary colour ...');
+    setStatus('Converting: searching for the best colours ...');
   } else if (progress.kind === 'best') {
-    const item = document.createElement('li');
-    item.dataset.line = text;
-    // Each colour and the error held together, the error on a line of its
-    // own: a narrow column then breaks the line only between colours.
-    const piece = (className, content) => {
-      const span = document.createElement('span');
-      span.className = className;
-      span.textContent = content;
-      return span;
-    };
-    item.append(
-      piece('colour', `bck ${colourLabel(progress.bck)},`),
-      ' ',
-      piece('colour', `brd ${colourLabel(progress.brd)},`),
-      ' ',
-      piece('colour', `aux ${colourLabel(progress.aux)}`),
-      piece('error', `error ${progress.error}`),
-    );
-    ui.searchLog.append(item);
+    ui.searchLog.append(searchLogItem(progress, text, fixColours));
     // The list alone scrolls, to its very end, and never the page.
     ui.searchLog.scrollTop = ui.searchLog.scrollHeight;
+    const now = performance.now();
+    if (now - lastAnnounced >= ANNOUNCE_INTERVAL) {
+      lastAnnounced = now;
+      const names = [progress.bck, progress.brd, progress.aux].map((n) => COLOURS[n].name).join(', ');
+      setStatus(`Converting: best so far ${names}.`);
+    }
   } else {
+    if (progress.line === 0) setStatus('Converting: dithering the picture ...');
     ui.ditherProgress.value = progress.line + 1;
-    setStatus(`Dithering line ${progress.line + 1} of ${PICTURE_HEIGHT} ...`);
+    ui.ditherTally.textContent = `${progress.line + 1} of ${PICTURE_HEIGHT}`;
   }
 }
 
@@ -311,10 +491,36 @@ function canvasPng(canvas) {
   );
 }
 
+// The screen picture as tessera-view draws it, at the scale chosen.
+let viewNumber = 0;
+async function offerView() {
+  if (!state.result) return;
+  const number = ++viewNumber;
+  withdrawDownload(ui.downloadView);
+  const scale = Number(ui.viewScale.value);
+  const answer = await ask({ type: 'view', scale, border: VIEW_BORDER });
+  if (number !== viewNumber || !state.result) return;
+  const canvas = document.createElement('canvas');
+  canvas.width = answer.width;
+  canvas.height = answer.height;
+  const image = new ImageData(answer.width, answer.height);
+  for (let i = 0, o = 0; i < answer.rgb.length; i += 3, o += 4) {
+    image.data[o] = answer.rgb[i];
+    image.data[o + 1] = answer.rgb[i + 1];
+    image.data[o + 2] = answer.rgb[i + 2];
+    image.data[o + 3] = 255;
+  }
+  canvas.getContext('2d').putImageData(image, 0, 0);
+  offerDownload(ui.downloadView, await canvasPng(canvas), `${state.result.name}-screen-${scale}x.png`);
+}
+ui.viewScale.addEventListener('change', () => offerView());
+
 async function showResult({ screenFile, preview, colours }) {
-  state.colours = colours;
+  const run = state.run;
+  state.result = { key: run.key, rgb: run.rgb, colours, screenFile, lines: run.lines, name: state.name };
   paintRgb(ui.resultCanvas, preview);
-  showBorder();
+  const names = `background ${colourLabel(colours.bck)}, border ${colourLabel(colours.brd)}, auxiliary colour ${colourLabel(colours.aux)}`;
+  ui.resultCanvas.setAttribute('aria-label', `The converted screen, in ${names}`);
   ui.colours.replaceChildren(
     ...describeColour('background (bck)', colours.bck),
     ...describeColour('border (brd)', colours.brd),
@@ -322,42 +528,120 @@ async function showResult({ screenFile, preview, colours }) {
   );
   offerDownload(ui.downloadScreen, new Blob([screenFile], { type: 'application/octet-stream' }), `${state.name}-screen.bin`);
   offerDownload(ui.downloadPreview, await canvasPng(ui.resultCanvas), `${state.name}-preview.png`);
+  offerDownload(
+    ui.downloadResultInput,
+    new Blob([encodeP6(run.rgb)], { type: 'image/x-portable-pixmap' }),
+    `${state.name}-input.ppm`,
+  );
+  offerDownload(ui.downloadLog, new Blob([run.lines.join('')], { type: 'text/plain' }), `${state.name}-log.txt`);
   ui.noResult.hidden = true;
   ui.resultShown.hidden = false;
+  showBorder();
+  await offerView();
 }
 
-function finishConversion() {
+// Back to the page as it was before the conversion started: its log and
+// bars, and the result it showed.
+function restoreRun(run) {
+  ui.searchLog.replaceChildren(...run.savedLog);
+  ui.searchProgress.max = run.savedBars.searchMax;
+  ui.searchProgress.value = run.savedBars.search;
+  ui.searchTally.textContent = run.savedBars.searchTally;
+  ui.ditherProgress.value = run.savedBars.dither;
+  ui.ditherTally.textContent = run.savedBars.ditherTally;
+}
+
+function finishConversion(focusOn) {
   state.converting = false;
+  state.run = null;
+  setColourPickerDisabled(false);
   updateControls();
+  focusOn?.focus({ preventScroll: focusOn === ui.result });
+  const pending = state.pendingFile;
+  state.pendingFile = null;
+  if (pending) {
+    showNote(null);
+    takeFile(pending);
+  }
 }
 
 ui.convert.addEventListener('click', async () => {
   if (ui.convert.disabled) return;
-  flushRefresh();
-  clearResult();
   state.converting = true;
-  updateControls();
+  state.stopAsked = false;
+  state.convertPosted = false;
+  const fixed = fixedColours();
+  const kept = describeFixed(fixed);
+  setStatus(kept ? `Converting, with ${kept} kept ...` : 'Converting ...');
   delete ui.status.dataset.milliseconds;
   delete ui.status.dataset.workers;
-  setStatus('Starting ...');
+  delete ui.status.dataset.stopped;
+  setColourPickerDisabled(true);
+  updateControls();
+  ui.stop.focus();
+  const rgb = (await preparedNow()).slice();
+  state.run = {
+    key: settingsKey(),
+    rgb,
+    lines: [],
+    savedLog: [...ui.searchLog.childNodes],
+    savedBars: {
+      search: ui.searchProgress.value,
+      searchMax: ui.searchProgress.max,
+      searchTally: ui.searchTally.textContent,
+      dither: ui.ditherProgress.value,
+      ditherTally: ui.ditherTally.textContent,
+    },
+  };
+  ui.searchLog.replaceChildren();
+  ui.searchProgress.value = 0;
+  ui.searchTally.textContent = '';
+  ui.ditherProgress.value = 0;
+  ui.ditherTally.textContent = '';
+  lastAnnounced = performance.now();
   state.startedAt = performance.now();
-  const rgb = state.prepared.slice();
-  const workers = searchWorkerCount();
-  searchWorkersStarted ??= startSearchWorkers(workers, worker);
+  searchWorkersStarted ??= startSearchWorkers(searchWorkerCount(), worker, plantedFault());
   await searchWorkersStarted;
-  worker.postMessage({ type: 'convert', rgb, workers });
+  if (state.stopAsked) {
+    // Stopped before the conversion went out.
+    conversionStopped();
+    return;
+  }
+  worker.postMessage({ type: 'convert', rgb, fixed });
+  state.convertPosted = true;
 });
+
+ui.stop.addEventListener('click', () => {
+  if (!state.converting || state.stopAsked) return;
+  state.stopAsked = true;
+  if (state.convertPosted) worker.postMessage({ type: 'stop' });
+});
+
+function conversionStopped() {
+  restoreRun(state.run);
+  finishConversion(ui.convert);
+  setStatus(state.result ? 'Stopped. The result shown is the one before.' : 'Stopped. Ready to convert.');
+}
 
 worker.onmessage = async (event) => {
   const message = event.data;
-  if (message.type === 'ready') {
+  if (message.type === 'answer') {
+    const waiting = answers.get(message.id);
+    answers.delete(message.id);
+    if (message.error) waiting?.reject(new Error(message.error));
+    else waiting?.resolve(message);
+  } else if (message.type === 'ready') {
     state.workerReady = true;
-    setStatus(state.prepared ? 'Ready to convert.' : 'Choose a picture.');
+    setStatus('Choose a picture.');
+    if (state.source) state.preparing = prepare();
     updateControls();
   } else if (message.type === 'line') {
     showProgress(message.line);
   } else if (message.type === 'tally') {
     showTally(message);
+  } else if (message.type === 'search-worker-dropped') {
+    const started = await searchWorkersStarted;
+    started?.get(message.id)?.terminate();
   } else if (message.type === 'done') {
     try {
       await showResult(message);
@@ -366,16 +650,23 @@ worker.onmessage = async (event) => {
       const milliseconds = performance.now() - state.startedAt;
       ui.status.dataset.milliseconds = String(milliseconds);
       ui.status.dataset.workers = String(message.workers);
-      finishConversion();
+      ui.status.dataset.stopped = String(message.stopped);
+      finishConversion(ui.result);
+      ui.result.scrollIntoView({ block: 'nearest' });
       // Last, once every file is on offer and the page takes a new picture.
-      setStatus(`Converted in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.workers)}: done`);
+      setStatus(
+        `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.workers, message.stopped)}: done`,
+      );
     } catch (error) {
-      finishConversion();
+      finishConversion(ui.convert);
       setStatus(`The result could not be shown: ${error.message}.`);
     }
+  } else if (message.type === 'stopped') {
+    conversionStopped();
   } else if (message.type === 'failed') {
+    if (state.run) restoreRun(state.run);
     setStatus(`The conversion failed: ${message.reason}.`);
-    finishConversion();
+    finishConversion(ui.convert);
   }
 };
 
@@ -383,8 +674,9 @@ worker.onerror = (event) => {
   event.preventDefault();
   state.workerReady = false;
   setStatus(`The converter could not run: ${event.message || 'its script did not load'}.`);
-  finishConversion();
+  if (state.converting) finishConversion(ui.convert);
 };
 
-showScale();
+showAdjustValues();
+layoutPictures();
 updateControls();

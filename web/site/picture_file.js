@@ -1,6 +1,7 @@
 // A chosen or dropped file read into a picture the page can prepare: a P6
 // file of the converter's size as it is, anything else through the browser's
-// own decoders. A file that cannot be used gives a reason instead.
+// own decoders into its pixels, which the page fits itself. A file that
+// cannot be used gives a reason instead.
 
 import { MAX_PICTURE_PIXELS } from './geometry.js';
 import { looksLikeP6, parseP6 } from './ppm.js';
@@ -9,6 +10,10 @@ import { announcedSize } from './picture_size.js';
 // Enough for the size in the header of every format known here, even behind
 // a JPEG's largest metadata segments.
 const HEADER_PEEK_BYTES = 256 * 1024;
+const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+// A PNG ends with an empty IEND chunk: its length, its type and its CRC.
+const PNG_END = [0, 0, 0, 0, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82];
+const EIGHT_BIT_MAX = 255;
 
 function megapixels(pixels) {
   return (pixels / 1e6).toFixed(1);
@@ -21,8 +26,33 @@ function tooLarge(width, height) {
   );
 }
 
-// { exact: rgb } for a 224 x 283 P6 file, { bitmap } for a decoded picture
-// (its owner closes it), or { error } with the reason in words.
+function startsWith(bytes, expected) {
+  return bytes.length >= expected.length && expected.every((value, i) => bytes[i] === value);
+}
+
+// Some browsers draw a PNG cut short as far as it goes, others refuse it:
+// here it is refused in every one, before any decoding.
+async function pngCutShort(file) {
+  if (file.size < PNG_END.length) return true;
+  const tail = new Uint8Array(await file.slice(file.size - PNG_END.length).arrayBuffer());
+  return !startsWith(tail, PNG_END);
+}
+
+// The decoded pixels, R, G, B, A, as the file holds them: no colour
+// conversion and no premultiplied alpha, so that every browser hands over
+// the same bytes for the same PNG.
+function pixelsOf(bitmap) {
+  const canvas = document.createElement('canvas');
+  canvas.width = bitmap.width;
+  canvas.height = bitmap.height;
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+}
+
+// { exact: rgb, note } for a 224 x 283 P6 file (note: a warning, or null),
+// { bitmap, rgba } for a decoded picture (its owner closes the bitmap), or
+// { error } with the reason in words.
 export async function readPictureFile(file) {
   let head;
   try {
@@ -32,15 +62,31 @@ export async function readPictureFile(file) {
   }
   if (looksLikeP6(head)) {
     const parsed = parseP6(new Uint8Array(await file.arrayBuffer()));
-    return parsed.error ? { error: `it is a P6 file, but ${parsed.error}` } : { exact: parsed.rgb };
+    if (parsed.error) return { error: `it is a P6 file, but ${parsed.error}` };
+    // The program reads one byte a sample whatever the header says, and so
+    // does the page, to give its files.
+    const note =
+      parsed.maxValue !== null && parsed.maxValue > EIGHT_BIT_MAX
+        ? `Its header names ${parsed.maxValue} as the largest value, so its samples are 16-bit; the ` +
+          'converter reads one byte a sample, as the tessera program does, so the picture comes out ' +
+          'garbled. Save it with 8 bits a sample (pamdepth 255) to convert it as it looks.'
+        : null;
+    return { exact: parsed.rgb, note };
   }
   const announced = announcedSize(head);
   if (announced && announced.width * announced.height > MAX_PICTURE_PIXELS) {
     return { error: tooLarge(announced.width, announced.height) };
   }
+  if (startsWith(head, PNG_SIGNATURE) && (await pngCutShort(file))) {
+    return { error: 'it is a PNG file cut short: it does not end with its IEND chunk' };
+  }
   let bitmap;
   try {
-    bitmap = await createImageBitmap(file, { imageOrientation: 'from-image' });
+    bitmap = await createImageBitmap(file, {
+      imageOrientation: 'from-image',
+      premultiplyAlpha: 'none',
+      colorSpaceConversion: 'none',
+    });
   } catch {
     return { error: 'the browser cannot decode it as a picture (PNG, JPEG, GIF, WebP, BMP or a P6 .ppm)' };
   }
@@ -53,5 +99,12 @@ export async function readPictureFile(file) {
     bitmap.close();
     return { error: 'it has no pixels' };
   }
-  return { bitmap };
+  let rgba;
+  try {
+    rgba = pixelsOf(bitmap);
+  } catch (error) {
+    bitmap.close();
+    return { error: `its pixels cannot be read (${error.message})` };
+  }
+  return { bitmap, rgba };
 }

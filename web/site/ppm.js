@@ -69,8 +69,10 @@ function describeLine(line) {
   return JSON.stringify(String.fromCharCode(...line));
 }
 
-// { rgb } with the PICTURE_BYTES bytes of a 224 x 283 picture, or { error }
-// saying why the program would refuse the file.
+// { rgb, maxValue } with the PICTURE_BYTES bytes of a 224 x 283 picture
+// and the maximum value its header names (null when that line holds no
+// number: the program never reads it), or { error } saying why the program
+// would refuse the file.
 export function parseP6(bytes) {
   const first = readHeaderLine(bytes, 0);
   if (first.line.length !== MAGIC.length || first.line[0] !== 0x50 || first.line[1] !== 0x36) {
@@ -96,7 +98,8 @@ export function parseP6(bytes) {
   if (bytes.length - start < PICTURE_BYTES) {
     return { error: `it ends after ${Math.max(0, bytes.length - start)} of its ${PICTURE_BYTES} sample bytes` };
   }
-  return { rgb: bytes.slice(start, start + PICTURE_BYTES) };
+  const maxValue = scanUnsigned(maxValueLine.line, 0);
+  return { rgb: bytes.slice(start, start + PICTURE_BYTES), maxValue: maxValue ? maxValue.value : null };
 }
 
 // The picture as the program reads it and writes its preview: the header

@@ -9,7 +9,17 @@
 // the first time), then { type: 'combination', conversion, index, bck, brd,
 // aux, bound }. Messages out: { type: 'prepared', conversion } or 'failed'
 // with a reason (after which the worker ends), then { type: 'total',
-// conversion, index, total, ties } for each combination.
+// conversion, index, total, ties } for each combination. Any failure, a trap
+// inside the module among them, is reported as 'failed', so that the
+// coordinator hands this worker's combinations to others.
+//
+// For the tests alone, the connect message may carry fault: 'trap' or
+// 'silent', and this worker then fails after FAULT_AFTER combinations, by a
+// trap or by ending without a word.
+
+const FAULT_AFTER = 3;
+let fault = null;
+let taken = 0;
 
 let coordinator = null;
 
@@ -45,26 +55,52 @@ async function prepare({ conversion, compiled, rgb }) {
   else fail(conversion, 'a search worker ran out of memory');
 }
 
+let failed = false;
+
 function fail(conversion, reason) {
-  coordinator.postMessage({ type: 'failed', conversion, reason });
+  if (failed) return;
+  failed = true;
+  coordinator?.postMessage({ type: 'failed', conversion, reason });
   close();
+}
+
+// A planted fault, where the tests asked for one.
+function plantedFault() {
+  if (fault === null || ++taken <= FAULT_AFTER) return false;
+  if (fault === 'trap') throw new WebAssembly.RuntimeError('unreachable (a fault planted by the tests)');
+  close();
+  return true;
 }
 
 async function take(event) {
   const message = event.data;
-  if (message.type === 'prepare') {
-    preparing = preparing.then(() => prepare(message));
-  } else if (message.type === 'combination') {
-    const module = await modulePromise;
-    const { conversion, index, bck, brd, aux, bound } = message;
-    const total = module._tessera_total(bck, brd, aux, Math.min(bound, ownBound(index)));
-    if (Number.isFinite(total)) measured.push([index, total]);
-    coordinator.postMessage({ type: 'total', conversion, index, total, ties: module._tessera_brd_aux_ties() });
+  if (failed) return;
+  try {
+    if (message.type === 'prepare') {
+      preparing = preparing.then(() => prepare(message));
+      await preparing;
+    } else if (message.type === 'combination') {
+      const module = await modulePromise;
+      if (plantedFault()) return;
+      const { conversion, index, bck, brd, aux, bound } = message;
+      const total = module._tessera_total(bck, brd, aux, Math.min(bound, ownBound(index)));
+      if (Number.isFinite(total)) measured.push([index, total]);
+      coordinator.postMessage({ type: 'total', conversion, index, total, ties: module._tessera_brd_aux_ties() });
+    }
+  } catch (error) {
+    fail(message.conversion, `a search worker failed: ${error}`);
   }
 }
+
+// Whatever else goes wrong in this worker ends it with the same report.
+addEventListener('unhandledrejection', (event) => {
+  event.preventDefault();
+  fail(undefined, `a search worker failed: ${event.reason}`);
+});
 
 onmessage = (event) => {
   if (event.data.type !== 'connect' || coordinator !== null) return;
   [coordinator] = event.ports;
+  fault = event.data.fault ?? null;
   coordinator.onmessage = take;
 };

@@ -11,12 +11,20 @@
 //
 // Messages in: { type: 'search-worker', id, port } for each search worker,
 // { type: 'search-worker-lost', id } for one that stopped, and
-// { type: 'convert', rgb, workers } with the PICTURE_BYTES bytes of the
-// picture and the number of search workers asked for (0: this worker alone).
+// { type: 'convert', rgb, fixed } with the PICTURE_BYTES bytes of the picture
+// and the colours the user fixed ({ bck, brd, aux }, any of them left out
+// for the search to choose; none fixed gives the program's own result).
+// { type: 'source', id, rgba, width, height }, { type: 'fit', id, mode,
+// region, bars, adjust } and { type: 'view', id, scale, border } prepare a
+// picture and draw the result (each answered by { type: 'answer', id, ... }),
+// and { type: 'stop' } ends the conversion under way.
 // Messages out: 'ready' once the module has loaded; 'line' for each progress
 // line as the converter makes it; { type: 'tally', settled, count } as
-// combinations are settled; then 'done' with the results, or 'failed' with a
-// reason.
+// combinations are settled; { type: 'search-worker-dropped', id } for a
+// search worker that failed or fell silent, for the page to end; then
+// 'done' with the results (workers: how many search workers answered and
+// stayed, stopped: how many failed on the way), 'stopped' after a stop, or
+// 'failed' with a reason.
 
 importScripts('tessera_web.js', 'instance.js');
 
@@ -28,6 +36,15 @@ const IN_FLIGHT = 2;
 // The page is told how far the search has come at most this often, in
 // milliseconds: it draws no faster, and each message costs its thread time.
 const TALLY_INTERVAL = 20;
+// A colour left to the search, as the module takes it.
+const ANY_COLOUR = -1;
+// A search worker that holds combinations and has said nothing for this
+// long, and for many times its slowest answer so far, is taken for stopped
+// (a worker can end without an error event) and its combinations go to the
+// others. Only the speed depends on it: a total measured twice is the same.
+const STALL_FLOOR = 4000;
+const STALL_FACTOR = 50;
+const STALL_CHECK_INTERVAL = 500;
 
 let lineSink = () => {};
 
@@ -47,10 +64,12 @@ modulePromise.then(
 );
 
 // The search workers, kept until the page closes, so that only the first
-// conversion pays for their start-up. Each is { id, port, given, inFlight }:
+// conversion pays for their start-up. Each is { id, port, given, inFlight,
+// heard }:
 // whether it has been sent the compiled module, and the combinations it
-// holds. One that stops or fails is dropped, and its share falls to the
-// others.
+// holds (each with the time it was sent) and when it was last heard from.
+// One that stops, fails or falls silent is dropped, and its share falls to
+// the others.
 const pool = [];
 // The conversion under way, which the workers' messages are for.
 let search = null;
@@ -61,13 +80,16 @@ function dropFromPool(entry) {
   if (at < 0) return;
   entry.port.close();
   pool.splice(at, 1);
+  postMessage({ type: 'search-worker-dropped', id: entry.id });
   search?.lose(entry);
 }
 
 function joinPool(id, port) {
-  const entry = { id, port, given: false, inFlight: new Set() };
+  // heard: when it last answered, or was sent work while it held none.
+  const entry = { id, port, given: false, inFlight: new Map(), heard: 0 };
   port.onmessageerror = () => dropFromPool(entry);
   port.onmessage = (event) => {
+    entry.heard = performance.now();
     if (event.data.type === 'failed') dropFromPool(entry);
     else if (search && event.data.conversion === search.conversion) search.receive(entry, event.data);
   };
@@ -101,9 +123,16 @@ function ledgerSearch(module, conversion, wanted) {
     resolveDone = resolve;
   });
   let tallied = -Infinity;
+  // The workers that answered, those that were lost on the way, and the
+  // longest any answer took.
+  const answering = new Set();
+  let lost = 0;
+  let slowest = 0;
+  let watch = 0;
   const report = () => {
     if (finished) return;
     finished = module._tessera_done() === 1;
+    if (finished) clearInterval(watch);
     const now = performance.now();
     if (finished || now - tallied >= TALLY_INTERVAL) {
       postMessage({ type: 'tally', settled, count });
@@ -114,31 +143,20 @@ function ledgerSearch(module, conversion, wanted) {
   const ready = [];
   let sent = 0;
   let answered = 0;
-  // Claimed combinations held back until their swap partner is in, keyed by
-  // the partner, and those released since, to go out before any new claim.
-  const heldFor = new Map();
-  const released = [];
   // Combinations of a worker that stopped, to go out again before anything.
   const orphans = [];
   // The next combination to measure, settling on the way those that the
   // ledger lets go unevaluated; -1 when there is none to send now. Until the
   // first total is in, nothing bounds a combination, and one measured
   // without a bound costs many times the work of one with: so the first
-  // goes out alone.
+  // goes out alone. The ledger itself holds back a combination whose swap
+  // partner is still out, since the partner's result may spare its work.
   const next = () => {
     if (orphans.length > 0) return orphans.shift();
     if (answered === 0 && sent > 0) return -1;
     for (;;) {
-      let index = released.shift();
-      if (index === undefined) {
-        index = module._tessera_claim();
-        if (index < 0) return -1;
-        // Measuring it now might be work that its partner's result spares.
-        if (module._tessera_partner_pending(index)) {
-          heldFor.set(module._tessera_swap_partner(index), index);
-          continue;
-        }
-      }
+      const index = module._tessera_claim();
+      if (index < 0) return -1;
       if (!module._tessera_may_skip(index)) {
         ++sent;
         return index;
@@ -150,10 +168,6 @@ function ledgerSearch(module, conversion, wanted) {
   const settle = (index, total, ties) => {
     module._tessera_record(index, total, ties);
     ++settled;
-    if (heldFor.has(index)) {
-      released.push(heldFor.get(index));
-      heldFor.delete(index);
-    }
     ++answered;
   };
   // Sends combinations until the worker has IN_FLIGHT.
@@ -170,7 +184,9 @@ function ledgerSearch(module, conversion, wanted) {
         aux: module._tessera_aux_of(index),
         bound: module._tessera_bound(index),
       });
-      entry.inFlight.add(index);
+      const now = performance.now();
+      if (entry.inFlight.size === 0) entry.heard = now;
+      entry.inFlight.set(index, now);
     }
   };
   let turnAsked = false;
@@ -198,7 +214,10 @@ function ledgerSearch(module, conversion, wanted) {
     if (message.type === 'prepared') {
       ready.push(entry);
       feed(entry);
-    } else if (message.type === 'total' && entry.inFlight.delete(message.index)) {
+    } else if (message.type === 'total' && entry.inFlight.has(message.index)) {
+      slowest = Math.max(slowest, performance.now() - entry.inFlight.get(message.index));
+      entry.inFlight.delete(message.index);
+      answering.add(entry);
       const first = answered === 0;
       settle(message.index, message.total, message.ties);
       // The first total lets every worker that is ready begin.
@@ -210,23 +229,64 @@ function ledgerSearch(module, conversion, wanted) {
   };
   const lose = (entry) => {
     if (finished) return;
+    if (answering.delete(entry) || entry.inFlight.size > 0 || ready.includes(entry)) ++lost;
     if (ready.includes(entry)) ready.splice(ready.indexOf(entry), 1);
-    orphans.push(...entry.inFlight);
+    orphans.push(...entry.inFlight.keys());
     orphans.sort((a, b) => a - b);
     entry.inFlight.clear();
     ready.forEach(feed);
     report();
     askTurn();
   };
+  // A worker that holds combinations and has gone silent is dropped.
+  watch = setInterval(() => {
+    const limit = Math.max(STALL_FLOOR, STALL_FACTOR * slowest);
+    const now = performance.now();
+    for (const entry of ready.slice())
+      if (entry.inFlight.size > 0 && now - entry.heard > limit) dropFromPool(entry);
+  }, STALL_CHECK_INTERVAL);
   askTurn();
-  return { conversion, receive, lose, turn, done };
+  const outcome = () => ({ workers: answering.size, stopped: lost });
+  const stop = () => clearInterval(watch);
+  // The page's Stop: nothing more is handed out or merged, and done
+  // resolves at once; answers still on their way are for a conversion gone.
+  let aborted = false;
+  const abort = () => {
+    if (finished) return;
+    finished = true;
+    aborted = true;
+    stop();
+    resolveDone();
+  };
+  return { conversion, receive, lose, turn, done, outcome, stop, abort, aborted: () => aborted };
 }
 
 function copyOut(module, pointer, length) {
   return module.HEAPU8.slice(pointer, pointer + length);
 }
 
-async function convert(rgb, workerCount) {
+// A stop that comes while a conversion is still getting ready (the module
+// loading) ends it as soon as its search is set up.
+let converting = false;
+let stopAsked = false;
+
+async function convert(rgb, fixed) {
+  converting = true;
+  stopAsked = false;
+  try {
+    await convertPicture(rgb, fixed);
+  } finally {
+    converting = false;
+    stopAsked = false;
+  }
+}
+
+function stopConversion() {
+  if (search) search.abort();
+  else if (converting) stopAsked = true;
+}
+
+async function convertPicture(rgb, fixed) {
   const module = await modulePromise;
   const compiled = await compiledPromise;
   const pictureBytes = module._tessera_picture_bytes();
@@ -237,15 +297,23 @@ async function convert(rgb, workerCount) {
   module.HEAPU8.set(rgb, module._tessera_input());
   lineSink = (line) => postMessage({ type: 'line', line });
   let colours;
+  let outcome;
   try {
-    if (!module._tessera_start()) {
+    const { bck = ANY_COLOUR, brd = ANY_COLOUR, aux = ANY_COLOUR } = fixed ?? {};
+    if (!module._tessera_start(bck, brd, aux)) {
       postMessage({ type: 'failed', reason: 'the converter ran out of memory' });
       return;
     }
     const conversion = ++conversions;
     search = ledgerSearch(module, conversion, pool.length);
+    if (stopAsked) search.abort();
     preparePool(compiled, rgb, conversion);
     await search.done;
+    if (search.aborted()) {
+      postMessage({ type: 'stopped' });
+      return;
+    }
+    outcome = search.outcome();
     colours = {
       bck: module._tessera_winner_bck(),
       brd: module._tessera_winner_brd(),
@@ -256,22 +324,77 @@ async function convert(rgb, workerCount) {
     postMessage({ type: 'failed', reason: error.message });
     return;
   } finally {
+    search?.stop();
     search = null;
     lineSink = () => {};
   }
   const screenFile = copyOut(module, module._tessera_screen_file(), module._tessera_screen_file_bytes());
   const preview = copyOut(module, module._tessera_preview(), pictureBytes);
-  postMessage({ type: 'done', screenFile, preview, colours, workers: workerCount }, [
+  postMessage({ type: 'done', screenFile, preview, colours, ...outcome }, [
     screenFile.buffer,
     preview.buffer,
   ]);
 }
 
+// The page's pictures: a decoded picture kept in the module for every fit
+// of it, each fit answered with the converter's input it gives, and the
+// result drawn as tessera-view draws it. Each answer carries the request's id.
+async function takeSource({ id, rgba, width, height }) {
+  const module = await modulePromise;
+  const at = module._tessera_source(width, height);
+  if (at === 0) {
+    postMessage({ type: 'answer', id, error: 'the picture is too large for the memory the page may use' });
+    return;
+  }
+  module.HEAPU8.set(rgba, at);
+  postMessage({ type: 'answer', id });
+}
+
+async function fit({ id, mode, region, bars, adjust }) {
+  const module = await modulePromise;
+  const fitted = module._tessera_fit(
+    mode === 'inside' ? 1 : 0,
+    region.left,
+    region.top,
+    region.right,
+    region.bottom,
+    bars[0],
+    bars[1],
+    bars[2],
+    adjust.brightness,
+    adjust.contrast,
+    adjust.saturation,
+    adjust.gamma,
+  );
+  if (!fitted) {
+    postMessage({ type: 'answer', id, error: 'the picture could not be fitted' });
+    return;
+  }
+  const rgb = copyOut(module, module._tessera_input(), module._tessera_picture_bytes());
+  postMessage({ type: 'answer', id, rgb }, [rgb.buffer]);
+}
+
+async function view({ id, scale, border }) {
+  const module = await modulePromise;
+  if (!module._tessera_render_view(scale, border)) {
+    postMessage({ type: 'answer', id, error: 'the screen picture could not be drawn' });
+    return;
+  }
+  const width = module._tessera_view_width();
+  const height = module._tessera_view_height();
+  const rgb = copyOut(module, module._tessera_view_rgb(), width * height * 3);
+  postMessage({ type: 'answer', id, width, height, rgb }, [rgb.buffer]);
+}
+
 onmessage = (event) => {
   const message = event.data;
-  if (message.type === 'search-worker') joinPool(message.id, message.port);
+  if (message.type === 'source') takeSource(message);
+  else if (message.type === 'fit') fit(message);
+  else if (message.type === 'view') view(message);
+  else if (message.type === 'stop') stopConversion();
+  else if (message.type === 'search-worker') joinPool(message.id, message.port);
   else if (message.type === 'search-worker-lost') {
     const entry = pool.find((candidate) => candidate.id === message.id);
     if (entry) dropFromPool(entry);
-  } else if (message.type === 'convert') convert(message.rgb, message.workers);
+  } else if (message.type === 'convert') convert(message.rgb, message.fixed);
 };

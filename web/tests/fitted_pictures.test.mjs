@@ -1,6 +1,7 @@
 // Pictures of other sizes are fitted to 224 x 283, by crop to fill (centred,
-// or moved) or by stretching, with transparent parts put on white; each
-// fitted input converts, and to what the native program makes of it.
+// moved by keys or by dragging, zoomed), by fitting inside on bars, or by
+// stretching, with transparent parts put on white; each fitted input
+// converts, and to what the native program makes of it.
 
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
@@ -8,7 +9,14 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { convertNatively } from './support/native.mjs';
-import { choosePicture, convert, dropPicture, readDownload, waitForPreparedInput } from './support/page_driver.mjs';
+import {
+  choosePicture,
+  convert,
+  currentInput,
+  dropPicture,
+  readDownload,
+  waitForPreparedInput,
+} from './support/page_driver.mjs';
 import { HEIGHT, WIDTH, bandsJpeg, bandsPng } from './support/pictures.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
@@ -34,7 +42,7 @@ const WIDE_PNG = {
   height: 566,
   axis: 'x',
   bands: [RED, GREEN, BLUE, CLEAR],
-  tolerance: 8, // smoothing in the scaling, far from any edge
+  tolerance: 8, // the filter's reach, far from any edge
 };
 // 224 x 1132 is 4 x 283 high: cropped, rows 424.5 to 707.5 show when
 // centred; stretched, each band of 283 rows becomes some 71 high.
@@ -63,22 +71,20 @@ function assertProbes(p6, probes, tolerance, what) {
   }
 }
 
-async function setCropPosition(page, value) {
-  await page.$eval(
-    '#crop-position',
-    (slider, value) => {
-      slider.value = String(value);
-      slider.dispatchEvent(new Event('input', { bubbles: true }));
-    },
-    value,
-  );
+// Presses a key on the crop frame, as often as asked.
+async function pressOnFrame(page, key, times = 1, shift = false) {
+  await page.focus('#crop-frame');
+  if (shift) await page.keyboard.down('Shift');
+  for (let i = 0; i < times; ++i) await page.keyboard.press(key);
+  if (shift) await page.keyboard.up('Shift');
 }
 
-async function inputFile(page) {
-  // A fitted input is redrawn on the next frame after a change.
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  return (await readDownload(page, 'download-input')).bytes;
+// Screen pixels per picture pixel of the shown picture.
+function shownScale(page, pictureWidth) {
+  return page.$eval('#source-canvas', (canvas, width) => canvas.getBoundingClientRect().width / width, pictureWidth);
 }
+
+const inputFile = currentInput;
 
 describe('a picture of another size on the page', () => {
   const shared = {}; // scratch, server, browser, session
@@ -112,16 +118,68 @@ describe('a picture of another size on the page', () => {
     assertProbes(await inputFile(page), [[40, 20, GREEN], [40, 260, GREEN], [180, 140, BLUE]], tol, 'centred crop');
     await convertAndCompare(page, 'centred crop');
 
-    await setCropPosition(page, 0);
+    // The frame to the left and to the right end, by the arrow keys.
+    await pressOnFrame(page, 'ArrowLeft', 10, true);
+    assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /^crop 0 % from the left, zoom 1\.0×$/);
     assertProbes(await inputFile(page), [[40, 140, RED], [180, 140, GREEN]], tol, 'crop at the left');
-    await setCropPosition(page, 1000);
+    await pressOnFrame(page, 'ArrowRight', 20, true);
     assertProbes(await inputFile(page), [[40, 140, BLUE], [180, 140, WHITE]], tol, 'crop at the right');
+    await convertAndCompare(page, 'crop at the right');
+
+    // Zoomed in twice (1.25 x 1.25) at the right: the frame is 286.7 wide,
+    // and all of it lies in the clear band and the blue one.
+    await pressOnFrame(page, '+', 2);
+    assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /zoom 1\.6×$/);
+    assertProbes(await inputFile(page), [[20, 140, BLUE], [200, 140, WHITE]], tol, 'zoomed crop');
+
+    // The wheel zooms too, and a pinch: two touches moving apart zoom in by
+    // the ratio of their spread, moving together zoom out.
+    const zoomShown = () => page.$eval('#crop-frame', (f) => /zoom ([0-9.]+)×$/.exec(f.getAttribute('aria-valuetext'))[1]);
+    await page.$eval('#crop-stage', (stage) => {
+      const r = stage.getBoundingClientRect();
+      const at = { clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, bubbles: true, cancelable: true };
+      stage.dispatchEvent(new WheelEvent('wheel', { ...at, deltaY: 100 }));
+    });
+    assert.equal(await zoomShown(), '1.4', 'the wheel zooms out a step');
+    await page.$eval('#crop-stage', (stage) => {
+      const r = stage.getBoundingClientRect();
+      const x = r.left + r.width / 2;
+      const y = r.top + r.height / 2;
+      const touch = (type, id, dx) =>
+        stage.dispatchEvent(
+          new PointerEvent(type, { pointerId: id, pointerType: 'touch', clientX: x + dx, clientY: y, bubbles: true }),
+        );
+      touch('pointerdown', 11, -20);
+      touch('pointerdown', 12, 20);
+      touch('pointermove', 12, 40); // the spread from 40 to 60 pixels: 1.5 times
+      touch('pointerup', 12, 40);
+      touch('pointerup', 11, -20);
+    });
+    assert.equal(await zoomShown(), '2.0', 'the pinch zooms in, as far as the pixels allow');
+    await pressOnFrame(page, '-', 1);
+    await pressOnFrame(page, '+', 1);
+
+    // The zoom stops where the frame covers 224 x 283 of the picture's pixels.
+    await pressOnFrame(page, '+', 10);
+    assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /zoom 2\.0×$/);
+    assert.equal(await page.$eval('#zoom-in', (b) => b.disabled), true, 'no zooming past the pixels');
 
     await page.click('#fit-stretch');
-    assert.equal(await page.$eval('#crop-position', (e) => e.disabled), true, 'no crop to move');
+    assert.equal(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-disabled')), 'true', 'no crop to move');
     const probes = [[28, 140, RED], [84, 140, GREEN], [140, 140, BLUE], [196, 140, WHITE], [196, 5, WHITE]];
     assertProbes(await inputFile(page), probes, tol, 'stretch');
     await convertAndCompare(page, 'stretch');
+
+    // Fit inside: the whole picture, 224 x 142, between bars of the colour
+    // chosen, 70 rows above and 71 below.
+    await page.click('#fit-inside');
+    await page.$eval('#bar-colour', (input) => {
+      input.value = '#ff00ff';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    const inside = [[112, 10, MAGENTA], [112, 275, MAGENTA], [28, 140, RED], [196, 140, WHITE]];
+    assertProbes(await inputFile(page), inside, tol, 'fit inside');
+    await convertAndCompare(page, 'fit inside');
   });
 
   test('a JPEG, dropped: crop to fill, moved by dragging, and stretch', async () => {
@@ -136,20 +194,22 @@ describe('a picture of another size on the page', () => {
     const tol = picture.tolerance;
     assertProbes(await inputFile(page), [[20, 60, MAGENTA], [200, 220, CYAN]], tol, 'centred crop');
 
-    // Dragging the shown input up by 200 screen pixels (100 of the picture's
-    // at 2x) moves the crop down by as much: rows 524.5 to 807.5 show.
-    const canvas = await page.$('#input-canvas');
-    await canvas.evaluate((element) => element.scrollIntoView({ block: 'center' }));
-    const box = await canvas.boundingBox();
+    // Dragging the frame down by as many screen pixels as 100 of the
+    // picture's moves the crop down by as much: rows 524.5 to 807.5 show.
+    const scale = await shownScale(page, picture.width);
+    const frame = await page.$('#crop-frame');
+    await frame.evaluate((element) => element.scrollIntoView({ block: 'center' }));
+    const box = await frame.boundingBox();
     const x = box.x + box.width / 2;
     const y = box.y + box.height / 2;
     await page.mouse.move(x, y);
     await page.mouse.down();
-    await page.mouse.move(x, y - 100, { steps: 4 });
-    await page.mouse.move(x, y - 200, { steps: 4 });
+    await page.mouse.move(x, y + 50 * scale, { steps: 4 });
+    await page.mouse.move(x, y + 100 * scale, { steps: 4 });
     await page.mouse.up();
-    const moved = Number(await page.$eval('#crop-position', (e) => e.value));
-    assert.ok(Math.abs(moved - 618) <= 2, `the crop position is ${moved}`);
+    const travel = await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext'));
+    // 100 of the 849 rows the frame can travel, on from the middle.
+    assert.match(travel, /^crop 6[12] % from the top, zoom 1\.0×$/);
     assertProbes(await inputFile(page), [[112, 10, MAGENTA], [112, 100, CYAN], [112, 270, CYAN]], tol, 'dragged crop');
     await convertAndCompare(page, 'dragged crop');
 

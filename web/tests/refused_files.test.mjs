@@ -7,7 +7,20 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { choosePicture, pageState, waitForMessage, waitForPreparedInput } from './support/page_driver.mjs';
+import { PNG } from 'pngjs';
+
 import { HEIGHT, WIDTH, bandsPng, noiseRgb, p6File } from './support/pictures.mjs';
+
+// A PNG of noise, which compresses so little that its pixel data is most of it.
+function noisePng(width, height) {
+  const png = new PNG({ width, height });
+  let seed = 12345;
+  for (let i = 0; i < png.data.length; ++i) {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    png.data[i] = i % 4 === 3 ? 255 : seed >>> 24;
+  }
+  return PNG.sync.write(png);
+}
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
 // A PNG that announces 10000 x 6000 pixels and holds none: refused by its
@@ -31,7 +44,17 @@ const REFUSED = [
   {
     name: 'cut.png',
     bytes: () => bandsPng(300, 300, 'x', [[10, 200, 30, 255], [200, 10, 30, 255]]).subarray(0, 60),
-    message: /cannot decode it as a picture/,
+    message: /a PNG file cut short: it does not end with its IEND chunk/,
+  },
+  // Cut inside its pixel data, as a download that stopped leaves it: some
+  // browsers would draw the rows that are there.
+  {
+    name: 'cut-late.png',
+    bytes: () => {
+      const png = noisePng(300, 300);
+      return png.subarray(0, png.length - 40);
+    },
+    message: /a PNG file cut short/,
   },
   { name: 'huge.png', bytes: hugePngHeader, message: /10000 × 6000, 60\.0 megapixels.*up to 50\.0 megapixels/ },
   { name: 'huge.jpg', bytes: hugeJpegHeader, message: /9000 × 9000, 81\.0 megapixels/ },
@@ -81,6 +104,19 @@ describe('a file the page cannot use', () => {
     });
   }
 
+  // The program reads one byte a sample whatever the header says; the page
+  // does the same, so as to give its files, but says so.
+  test('a 16-bit P6 file is taken as the program takes it, with a word of warning', async () => {
+    const { page } = shared.session;
+    const file = path.join(shared.scratch, 'deep.ppm');
+    const samples = new Uint8Array(2 * WIDTH * HEIGHT * 3).map((_, i) => (i * 7) & 0xff);
+    await writeFile(file, Buffer.concat([Buffer.from(`P6\n${WIDTH} ${HEIGHT}\n65535\n`), samples]));
+    await choosePicture(page, file);
+    await waitForPreparedInput(page, 'deep-input.ppm');
+    const note = await page.$eval('#picture-note', (element) => (element.hidden ? null : element.textContent));
+    assert.match(note ?? '', /65535.*16-bit.*one byte a sample, as the tessera program does/);
+  });
+
   test('a good picture after a refused one clears the message', async () => {
     const { page } = shared.session;
     const file = path.join(shared.scratch, 'better.png');
@@ -88,6 +124,7 @@ describe('a file the page cannot use', () => {
     await choosePicture(page, file);
     await waitForPreparedInput(page, 'better-input.ppm');
     assert.equal(await page.$eval('#picture-message', (message) => message.hidden), true);
+    assert.equal(await page.$eval('#picture-note', (note) => note.hidden), true, 'the warning went with its picture');
     assert.deepEqual(shared.session.problems, []);
   });
 });

@@ -14,15 +14,16 @@ const BROWSERS = {
 };
 
 export const BROWSER_KIND = process.env.TESSERA_WEB_BROWSER || 'chromium';
+export const BROWSER_KINDS = Object.keys(BROWSERS);
 
-function browserKind() {
-  const kind = BROWSERS[BROWSER_KIND];
-  if (!kind) throw new Error(`TESSERA_WEB_BROWSER is ${BROWSER_KIND}, not one of ${Object.keys(BROWSERS).join(', ')}`);
+function browserKind(name) {
+  const kind = BROWSERS[name];
+  if (!kind) throw new Error(`TESSERA_WEB_BROWSER is ${name}, not one of ${BROWSER_KINDS.join(', ')}`);
   return kind;
 }
 
-export function findBrowser() {
-  const kind = browserKind();
+export function findBrowser(name = BROWSER_KIND) {
+  const kind = browserKind(name);
   if (process.env[kind.variable]) return process.env[kind.variable];
   for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
     for (const name of kind.names) {
@@ -38,9 +39,9 @@ export function findBrowser() {
   throw new Error(`no ${kind.names.join(' or ')} on PATH; install Debian's ${kind.debian} or set ${kind.variable}`);
 }
 
-function launchOptions(profile) {
-  const executablePath = findBrowser();
-  if (BROWSER_KIND === 'firefox') {
+function launchOptions(profile, name) {
+  const executablePath = findBrowser(name);
+  if (name === 'firefox') {
     // puppeteer-core speaks WebDriver BiDi to Firefox, and writes the prefs
     // it needs into the profile.
     return { browser: 'firefox', executablePath, headless: true, userDataDir: profile };
@@ -60,13 +61,13 @@ function launchOptions(profile) {
   return { executablePath, headless: true, args, pipe: true };
 }
 
-// Resolves to { browser, close }: a browser with a profile of its own that
-// close removes again.
-export async function launchBrowser() {
-  const profile = await mkdtemp(path.join(os.tmpdir(), `tessera-${BROWSER_KIND}-`));
+// Resolves to { browser, close }: a browser (TESSERA_WEB_BROWSER's, unless
+// named) with a profile of its own that close removes again.
+export async function launchBrowser(name = BROWSER_KIND) {
+  const profile = await mkdtemp(path.join(os.tmpdir(), `tessera-${name}-`));
   let browser;
   try {
-    browser = await puppeteer.launch(launchOptions(profile));
+    browser = await puppeteer.launch(launchOptions(profile, name));
   } catch (error) {
     await rm(profile, { recursive: true, force: true });
     throw error;

@@ -6,7 +6,7 @@ import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { nativeProgram } from './paths.mjs';
+import { nativeFixedColours, nativeProgram, nativeViewer } from './paths.mjs';
 
 const run = promisify(execFile);
 const PREVIEW_HEADER = 'P6\n224 283\n255\n';
@@ -37,4 +37,36 @@ export async function convertNatively(p6Bytes) {
 // The "bck=..." lines of the search, each with its line feed.
 export function searchLines(progress) {
   return progress.split(/(?<=\n)/).filter((line) => line.startsWith('bck='));
+}
+
+// The same with colours fixed ({ bck, brd, aux }, any left out for the
+// search), by the converter's own fixed-colour conversion.
+export async function convertNativelyFixed(p6Bytes, fixed) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'tessera-native-fixed-'));
+  const colour = (n) => (n === undefined ? '-' : String(n));
+  try {
+    await writeFile(path.join(dir, 'in.ppm'), p6Bytes);
+    const { stderr } = await run(
+      nativeFixedColours(),
+      [path.join(dir, 'in.ppm'), colour(fixed.bck), colour(fixed.brd), colour(fixed.aux), path.join(dir, 'preview.ppm'), path.join(dir, 'screen.bin')],
+      { maxBuffer: 1 << 20 },
+    );
+    const screenFile = await readFile(path.join(dir, 'screen.bin'));
+    const preview = await readFile(path.join(dir, 'preview.ppm'));
+    return { screenFile, previewRgb: preview.subarray(PREVIEW_HEADER.length), progress: stderr };
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+// The PNG tessera-view draws of a screen file with these options.
+export async function viewNatively(screenFile, options) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'tessera-native-view-'));
+  try {
+    await writeFile(path.join(dir, 'screen.bin'), screenFile);
+    await run(nativeViewer(), [...options, path.join(dir, 'screen.bin'), path.join(dir, 'view.png')]);
+    return await readFile(path.join(dir, 'view.png'));
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
 }

@@ -13,6 +13,10 @@ export async function openPage(browser, url) {
   page.on('request', (request) => requests.push(request.url()));
   const problems = [];
   page.on('pageerror', (error) => problems.push(error.message));
+  // A file the page asks for and does not get (a missing favicon, say).
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`${response.url()}: HTTP ${response.status()}`);
+  });
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => document.getElementById('status').textContent !== 'Loading the converter ...', {
     timeout: 60_000,
@@ -111,4 +115,14 @@ export async function pageState(page) {
       downloads: ['download-input', 'download-screen', 'download-preview'].map(link),
     };
   });
+}
+
+// The converter's input on offer once it has caught up with the settings
+// (the worker fits it a frame or more after a change).
+export async function currentInput(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.waitForFunction(() => !('preparing' in document.getElementById('input-figure').dataset), {
+    timeout: 30_000,
+  });
+  return (await readDownload(page, 'download-input')).bytes;
 }

@@ -16,3 +16,13 @@ export function nativeProgram() {
   if (!program) throw new Error('TESSERA_NATIVE names no native tessera program; run the tests with web/test.sh');
   return program;
 }
+
+// tessera-view and the fixed-colour conversion (tools/fixed_colours), built
+// beside the native tessera.
+export function nativeViewer() {
+  return process.env.TESSERA_NATIVE_VIEW ?? path.join(path.dirname(nativeProgram()), 'src', 'view', 'tessera-view');
+}
+
+export function nativeFixedColours() {
+  return process.env.TESSERA_NATIVE_FIXED ?? path.join(path.dirname(nativeProgram()), 'tools', 'fixed_colours');
+}

@@ -14,10 +14,10 @@ import { serveSite } from './static_server.mjs';
 // size that shows the whole result, its address ending in query (such as
 // '?workers=1'). Each field is set as soon as it exists, so that
 // closeSiteSession releases what a failed start had obtained.
-export async function openSiteSession(shared, scratchPrefix, query = '') {
+export async function openSiteSession(shared, scratchPrefix, query = '', browserName = undefined) {
   shared.scratch = await mkdtemp(path.join(os.tmpdir(), scratchPrefix));
   shared.server = await serveSite(SITE_DIR);
-  shared.browser = await launchBrowser();
+  shared.browser = await launchBrowser(browserName);
   shared.session = await openPage(shared.browser.browser, shared.server.url + query);
   await shared.session.page.setViewport({ width: 1400, height: 1000 });
 }
