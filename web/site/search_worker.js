@@ -5,6 +5,8 @@
 // (search_workers.js) as one script with tessera_web.js and instance.js
 // before it, and sends it { type: 'connect' } with the port of its channel
 // to the coordinator, over which everything else goes.
+// Messages out first: { type: 'connected' }, once it holds its end of the
+// channel, before which the coordinator sends it nothing.
 // Messages in: { type: 'prepare', conversion, compiled, rgb } (compiled only
 // the first time), then { type: 'combination', conversion, index, bck, brd,
 // aux, bound }. Messages out: { type: 'prepared', conversion } or 'failed'
@@ -103,4 +105,8 @@ onmessage = (event) => {
   [coordinator] = event.ports;
   fault = event.data.fault ?? null;
   coordinator.onmessage = take;
+  // A message that cannot be read (a compiled module the browser would not
+  // pass on) would leave this worker waiting for what never comes.
+  coordinator.onmessageerror = () => fail(undefined, 'a message from the coordinator could not be read');
+  coordinator.postMessage({ type: 'connected' });
 };

@@ -64,10 +64,11 @@ modulePromise.then(
 );
 
 // The search workers, kept until the page closes, so that only the first
-// conversion pays for their start-up. Each is { id, port, given, inFlight,
-// heard }:
-// whether it has been sent the compiled module, and the combinations it
-// holds (each with the time it was sent) and when it was last heard from.
+// conversion pays for their start-up. Each is { id, port, connected,
+// pending, given, inFlight, heard }: whether it has said that it holds its
+// end of the channel, the prepare message kept for it until then, whether
+// it has been sent the compiled module, the combinations it holds (each
+// with the time it was sent) and when it was last heard from.
 // One that stops, fails or falls silent is dropped, and its share falls to
 // the others.
 const pool = [];
@@ -84,13 +85,32 @@ function dropFromPool(entry) {
   search?.lose(entry);
 }
 
+// Firefox loses a compiled module posted to a port whose other end is still
+// on its way to a worker that has not started: so nothing goes out to a
+// search worker before it says { type: 'connected' }.
+function sendPrepare(entry, prepare) {
+  if (!entry.connected) {
+    entry.pending = prepare;
+    return;
+  }
+  const { conversion, rgb, compiled } = prepare;
+  entry.port.postMessage({ type: 'prepare', conversion, rgb, compiled: entry.given ? undefined : compiled });
+  entry.given = true;
+}
+
 function joinPool(id, port) {
   // heard: when it last answered, or was sent work while it held none.
-  const entry = { id, port, given: false, inFlight: new Map(), heard: 0 };
+  const entry = { id, port, connected: false, pending: null, given: false, inFlight: new Map(), heard: 0 };
   port.onmessageerror = () => dropFromPool(entry);
   port.onmessage = (event) => {
     entry.heard = performance.now();
-    if (event.data.type === 'failed') dropFromPool(entry);
+    if (event.data.type === 'connected') {
+      entry.connected = true;
+      const prepare = entry.pending;
+      entry.pending = null;
+      // Only the picture of the conversion under way is still wanted.
+      if (prepare && search && prepare.conversion === search.conversion) sendPrepare(entry, prepare);
+    } else if (event.data.type === 'failed') dropFromPool(entry);
     else if (search && event.data.conversion === search.conversion) search.receive(entry, event.data);
   };
   pool.push(entry);
@@ -101,8 +121,7 @@ function joinPool(id, port) {
 function preparePool(compiled, rgb, conversion) {
   for (const entry of pool) {
     entry.inFlight.clear();
-    entry.port.postMessage({ type: 'prepare', conversion, compiled: entry.given ? undefined : compiled, rgb });
-    entry.given = true;
+    sendPrepare(entry, { conversion, rgb, compiled });
   }
 }
 

@@ -44,13 +44,19 @@ describe('conversions one after another in one page, on a worker per core', () =
       const status = await convert(page);
       assert.match(status, /done$/);
       const program = await native;
-      const { workers, cores } = await page.$eval('#status', (element) => ({
+      const { workers, stopped, cores } = await page.$eval('#status', (element) => ({
         workers: Number(element.dataset.workers),
+        stopped: Number(element.dataset.stopped),
         cores: navigator.hardwareConcurrency,
       }));
-      // At most those started answered: one not ready before the search
-      // ended (a busy machine) leaves its share to the others.
+      // At most those started answered: one not ready before the first
+      // search ended (a busy machine) leaves its share to the others. Once
+      // started, they take part in every later conversion, and none fails.
       assert.ok(workers >= 0 && workers <= Math.min(MAX_WORKERS, cores), `${workers} workers answered`);
+      if (n > 0) {
+        assert.ok(workers >= 1, `a later conversion ran on ${workers} search workers`);
+        assert.equal(stopped, 0, 'no search worker stopped');
+      }
 
       const screen = await readDownload(page, 'download-screen');
       assert.equal(screen.name, `${conversion.name}-screen.bin`);
