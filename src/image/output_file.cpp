@@ -31,6 +31,13 @@ void note_failure(OutputFile& file, int error) noexcept {
   if (file.error == 0) file.error = error;
 }
 
+// A write in place that could not be whole leaves the file empty, so that no
+// part of a picture passes for the whole; if even that fails, nothing more
+// can be done.
+void leave_empty(int fd) noexcept {
+  if (ftruncate(fd, 0) != 0) return;
+}
+
 void close_descriptor(int& fd) noexcept {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -144,15 +151,7 @@ int create_named(OutputFile& file, mode_t mode) noexcept {
 
 // The descriptor's own name under /proc, by which an anonymous file is
 // given a name (linkat with AT_EMPTY_PATH needs a privilege).
-void proc_name(int fd, char (&name)[32]) noexcept {
-  const char prefix[] = "/proc/self/fd/";
-  char digits[16];
-  int count = 0;
-  for (unsigned v = static_cast<unsigned>(fd); count == 0 || v > 0; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
-  std::memcpy(name, prefix, sizeof prefix - 1);
-  for (int i = 0; i < count; ++i) name[sizeof prefix - 1 + i] = digits[count - 1 - i];
-  name[sizeof prefix - 1 + count] = '\0';
-}
+void proc_name(int fd, char (&name)[32]) noexcept { std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd); }
 
 // A temporary file with no name, or -1 with errno set; ENOTSUP where the
 // system or the file system has none.
@@ -204,8 +203,7 @@ bool copy_in_place(OutputFile& file) noexcept {
   const bool whole = copy_all(file.fd, target, error) && sync_file(target, error);
   if (!whole) {
     note_failure(file, error);
-    if (ftruncate(target, 0) != 0) {
-    }
+    leave_empty(target);
   }
   if (close(target) != 0 && whole) note_failure(file, errno);
   return file.ok;
@@ -330,10 +328,7 @@ bool finish_replacing(OutputFile& file) noexcept {
 bool finish_directly(OutputFile& file) noexcept {
   int error = 0;
   if (file.ok && !sync_file(file.fd, error)) note_failure(file, error);
-  if (!file.ok && file.way == OUTPUT_IN_PLACE) {
-    if (ftruncate(file.fd, 0) != 0) {
-    }
-  }
+  if (!file.ok && file.way == OUTPUT_IN_PLACE) leave_empty(file.fd);
   if (close(file.fd) != 0) note_failure(file, errno);
   file.fd = -1;
   return file.ok;
