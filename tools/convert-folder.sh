@@ -32,7 +32,17 @@ export TESSERA_VIEW=${TESSERA_VIEW:-tessera-view}
 # One process per picture already keeps every core busy; threads of its own
 # in each would only compete with the others.
 export TESSERA_THREADS=1
-jobs=${JOBS:-$(nproc)}
+# JOBS: a whole number of pictures at once, 1 or more; empty or unset means
+# one per processor. 0 would start every picture at once.
+jobs=${JOBS:-}
+if [[ -z $jobs ]]; then
+  jobs=$(nproc)
+elif [[ ! $jobs =~ ^[0-9]+$ ]] || ((10#$jobs < 1)); then
+  echo "$0: JOBS must be a whole number of 1 or more, not '$jobs'" >&2
+  exit 2
+else
+  jobs=$((10#$jobs))
+fi
 
 # The previews and the option check go to a folder of the script's own,
 # removed at the end, by Ctrl-C or a signal too.
@@ -65,7 +75,10 @@ mkdir -p "$output"
 # input folder differ, so the scratch previews do too.
 convert_one() {
   local picture=${!#} options=("${@:1:$#-1}") name base status=0
-  name=$(basename "$picture" .ppm)
+  # By parameter expansion, not basename in $(...): that would strip a
+  # newline that ends the name, and two pictures would share one output.
+  name=${picture##*/}
+  name=${name%.ppm}
   base=$CONVERT_OUTPUT/$name
   "$TESSERA" "${picture%.ppm}" "$CONVERT_SCRATCH/$name.preview" "$base.bin" 2>/dev/null || status=$?
   rm -f -- "$CONVERT_SCRATCH/$name.preview.ppm"

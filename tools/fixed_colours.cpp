@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
       preview_base.compare(preview_base.size() - extension.size(), extension.size(), extension) == 0)
     preview_base.resize(preview_base.size() - extension.size());
   image_save(conversion->preview.get(), preview_base.c_str());
-  if (!write_screen_bytes(conversion->screen_file, argv[6])) {
-    std::fprintf(stderr, "fixed_colours: %s: cannot write\n", argv[6]);
+  const OutputOutcome written = write_screen_bytes(conversion->screen_file, argv[6]);
+  if (!output_written(written)) {
+    std::fprintf(stderr, "fixed_colours: %s: %s\n", argv[6], output_failure_text(written).c_str());
     return FAILURE_STATUS;
   }
   return 0;

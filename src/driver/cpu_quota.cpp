@@ -82,7 +82,9 @@ bool names_cpu_controller(const std::string& controllers) {
 
 int processors_of_quota(long long quota, long long period) noexcept {
   if (quota <= 0 || period <= 0) return 0;
-  const long long whole = (quota + period - 1) / period;
+  // Rounded up without adding first: a quota near the largest number would
+  // overflow quota + period.
+  const long long whole = quota / period + (quota % period != 0 ? 1 : 0);
   constexpr long long MOST = 1 << 20;  // far past any count of threads asked for
   return static_cast<int>(whole < 1 ? 1 : whole > MOST ? MOST : whole);
 }

@@ -38,6 +38,8 @@ ImagePtr image_new(std::uint32_t width, std::uint32_t height, std::int32_t kind)
 // base + suffix, or nothing when memory runs out.
 std::optional<std::string> path_concat(std::string_view base, std::string_view suffix) noexcept;
 
+#include "output/output_outcome.h"
+
 struct FileIdentity;
 
 // The image read from base + ".pgm", ".ppm" or ".pfm" (first that opens with
@@ -50,6 +52,6 @@ ImagePtr image_load(const char* base, FileIdentity* source = nullptr) noexcept;
 const char* image_extension(std::int32_t kind) noexcept;
 
 // Writes image to base + the extension of its kind, whole or not at all (see
-// output_file.h). Best effort: nothing is reported, and a file that could not
-// be written whole leaves what was there before as it was.
-void image_save(const Image* image, const char* base) noexcept;
+// output_file.h): what became of it. A file that could not be written whole
+// leaves what was there before as it was.
+OutputOutcome image_save(const Image* image, const char* base) noexcept;

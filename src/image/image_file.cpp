@@ -2,13 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "image/file_identity.h"
+#include "output/file_identity.h"
 #include "image/header_line.h"
 #include "image/image.h"
-#include "image/output_file.h"
+#include "output/output_file.h"
 
 namespace {
 
@@ -110,15 +111,21 @@ const char* image_extension(std::int32_t kind) noexcept {
   return found != nullptr ? found->extension : nullptr;
 }
 
-void image_save(const Image* image, const char* base) noexcept {
-  if (image == nullptr || base == nullptr) return;
+OutputOutcome image_save(const Image* image, const char* base) noexcept {
+  OutputOutcome nothing;
+  nothing.step = STEP_OPEN;
+  nothing.error = EINVAL;
+  if (image == nullptr || base == nullptr) return nothing;
   const FileKind* kind = file_kind_of(image->kind);
-  if (kind == nullptr) return;
+  if (kind == nullptr) return nothing;
   {
     const std::optional<std::string> path = path_concat(base, kind->extension);
-    if (!path) return;
+    if (!path) {
+      nothing.error = ENAMETOOLONG;
+      return nothing;
+    }
     OutputFile file;
-    if (!output_file_open(file, path->c_str())) return;
+    if (!output_file_open(file, path->c_str())) return file.outcome;
     char header[64];
     const int length = std::snprintf(header, sizeof header, "%s\n%u %u\n255\n", kind->magic, image->width,
                                      image->height);
@@ -126,5 +133,6 @@ void image_save(const Image* image, const char* base) noexcept {
     const std::size_t row_bytes = static_cast<std::size_t>(image->width) * bytes_per_pixel(image->kind);
     for (std::uint32_t y = 0; y < image->height; ++y) output_file_write(file, image->rows[y], row_bytes);
     output_file_finish(file);
+    return file.outcome;
   }
 }

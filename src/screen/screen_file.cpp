@@ -1,6 +1,6 @@
 #include "screen/screen_file.h"
 
-#include "image/output_file.h"
+#include "output/output_file.h"
 
 void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, ScreenFileBytes& bytes) noexcept {
   std::size_t at = 0;
@@ -12,15 +12,16 @@ void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, Sc
     for (int c = 0; c < SCREEN_COLUMNS; ++c) bytes[at++] = screen.bytes[colour_offset(c, r)];
 }
 
-bool write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept {
+OutputOutcome write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept {
   OutputFile file;
-  if (!output_file_open(file, path)) return false;
+  if (!output_file_open(file, path)) return file.outcome;
   output_file_write(file, bytes.data(), bytes.size());
-  return output_file_finish(file);
+  output_file_finish(file);
+  return file.outcome;
 }
 
 bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept {
   ScreenFileBytes bytes;
   encode_screen_file(screen, bck, brd, aux, bytes);
-  return write_screen_bytes(bytes, path);
+  return output_written(write_screen_bytes(bytes, path));
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "output/output_outcome.h"
 #include "screen/screen_image.h"
 
 // Screen file layout: two register bytes, the bitmap column by column, the
@@ -23,9 +24,9 @@ constexpr unsigned char screen_register_byte(int bck, int brd) noexcept {
 // The screen file's bytes, in file order.
 void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, ScreenFileBytes& bytes) noexcept;
 
-// True when the whole file was written; on failure what was at path before
-// stays as it was (see output_file.h).
-bool write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept;
+// What became of the file (see output_file.h): on failure what was at path
+// before stays as it was.
+OutputOutcome write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept;
 
 // encode_screen_file, then write_screen_bytes.
 bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept;

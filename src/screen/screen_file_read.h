@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image/file_identity.h"
+#include "output/file_identity.h"
 #include "screen/screen_file.h"
 #include "screen/screen_image.h"
 

@@ -6,7 +6,7 @@
 #include "progress/progress.h"
 #include "search/colour_choice.h"
 #include "search/colour_search.h"
-#include "search/combination_skips.h"
+#include "search/combination_list.h"
 
 struct ComboOutcome {
   double total;       // exact, or ABANDONED when it cannot end below the bound
@@ -22,27 +22,24 @@ GlobalColours search_in_order(Evaluate&& evaluate, Improved&& improved, const Pr
                               const ColourChoice& allowed = ColourChoice{}) noexcept {
   double best = SCREEN_ERROR_BOUND;
   GlobalColours winner{0, 0, 0};
-  for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
-    bool seen[EQUIVALENCE_CLASSES] = {};
-    bool settled_swap[BORDER_COLOUR_COUNT][BORDER_COLOUR_COUNT] = {};
-    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
-      for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
-        if (!colour_choice_allows(allowed, bck, brd, aux)) continue;
-        // An equal total to an earlier combination can never be a strictly
-        // lower one, so the later of two equivalent combinations is skipped.
-        const int cls = equivalence_class(bck, brd, aux);
-        if (seen[cls]) continue;
-        seen[cls] = true;
-        if (aux < BORDER_COLOUR_COUNT && settled_swap[aux][brd]) continue;
-        const ComboOutcome outcome = evaluate(bck, brd, aux, best);
-        if (swaps_with_later(bck, brd, aux) && !outcome.brd_aux_ties) settled_swap[brd][aux] = true;
-        if (best > outcome.total) {
-          winner = {bck, brd, aux};
-          best = outcome.total;
-          print_search_progress(progress, bck, brd, aux, outcome.total);
-          improved(bck, brd, aux);
-        }
-      }
+  CombinationList list;
+  combination_list_make(list, allowed);
+  // Whether a combination's work met no tie between brd and aux, so that its
+  // swapped partner later in the list may be skipped.
+  bool settled[COMBINATION_COUNT];
+  for (int i = 0; i < list.count; ++i) {
+    const int partner = list.swap_partner[i];
+    settled[i] = false;
+    if (partner != NO_SWAP_PARTNER && settled[partner]) continue;
+    const GlobalColours c = list.combination[i];
+    const ComboOutcome outcome = evaluate(c.bck, c.brd, c.aux, best);
+    settled[i] = !outcome.brd_aux_ties;
+    if (best > outcome.total) {
+      winner = c;
+      best = outcome.total;
+      print_search_progress(progress, c.bck, c.brd, c.aux, outcome.total);
+      improved(c.bck, c.brd, c.aux);
+    }
   }
   return winner;
 }

@@ -4,18 +4,14 @@
 
 namespace {
 
-int combination_code(int bck, int brd, int aux) noexcept {
-  return (bck * BORDER_COLOUR_COUNT + brd) * COLOUR_COUNT + aux;
-}
-
 void merge_ready(SearchLedger& ledger, const ProgressSink& progress) noexcept {
-  while (ledger.merged < ledger.count) {
+  while (ledger.merged < ledger.list.count) {
     const int i = ledger.merged;
     if (ledger.state[i] == LEDGER_FINISHED) {
       const double e = ledger.total[i];
       if (ledger.best > e) {
         ledger.best = e;
-        ledger.winner = ledger.combination[i];
+        ledger.winner = ledger.list.combination[i];
         print_search_progress(progress, ledger.winner.bck, ledger.winner.brd, ledger.winner.aux, e);
       }
     } else if (ledger.state[i] != LEDGER_SKIPPED) {
@@ -28,28 +24,8 @@ void merge_ready(SearchLedger& ledger, const ProgressSink& progress) noexcept {
 }  // namespace
 
 void search_ledger_start(SearchLedger& ledger, const ColourChoice& allowed) noexcept {
-  int index_of[COMBINATION_COUNT];
-  for (int& i : index_of) i = NO_SWAP_PARTNER;
-  ledger.count = 0;
-  for (int bck = 0; bck < COLOUR_COUNT; ++bck) {
-    bool seen[EQUIVALENCE_CLASSES] = {};
-    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
-      for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
-        if (!colour_choice_allows(allowed, bck, brd, aux)) continue;
-        const int cls = equivalence_class(bck, brd, aux);
-        if (seen[cls]) continue;
-        seen[cls] = true;
-        const int i = ledger.count++;
-        index_of[combination_code(bck, brd, aux)] = i;
-        ledger.combination[i] = {bck, brd, aux};
-        // The partner (bck, aux, brd) comes earlier in the loop, since its brd
-        // is the lower, and is never an equivalence skip: its class is new.
-        // Where the colours fixed leave it out, nothing vouches for i.
-        ledger.swap_partner[i] =
-            swaps_with_later(bck, aux, brd) ? index_of[combination_code(bck, aux, brd)] : NO_SWAP_PARTNER;
-      }
-  }
-  for (int i = 0; i < ledger.count; ++i) {
+  combination_list_make(ledger.list, allowed);
+  for (int i = 0; i < ledger.list.count; ++i) {
     ledger.state[i] = LEDGER_OPEN;
     ledger.total[i] = ABANDONED;
     ledger.brd_aux_ties[i] = false;
@@ -61,14 +37,14 @@ void search_ledger_start(SearchLedger& ledger, const ColourChoice& allowed) noex
 }
 
 int search_ledger_claim(SearchLedger& ledger) noexcept {
-  while (ledger.next_claim < ledger.count && ledger.state[ledger.next_claim] != LEDGER_OPEN) ++ledger.next_claim;
+  while (ledger.next_claim < ledger.list.count && ledger.state[ledger.next_claim] != LEDGER_OPEN) ++ledger.next_claim;
   // A combination whose swap partner is still being measured waits: once the
   // partner is in, it may turn out to need no work at all. Only a few wait at
   // a time (no more than are in flight), so the scan stays short.
   int first_waiting = -1;
-  for (int i = ledger.next_claim; i < ledger.count; ++i) {
+  for (int i = ledger.next_claim; i < ledger.list.count; ++i) {
     if (ledger.state[i] != LEDGER_OPEN) continue;
-    const int partner = ledger.swap_partner[i];
+    const int partner = ledger.list.swap_partner[i];
     if (partner != NO_SWAP_PARTNER && ledger.state[partner] == LEDGER_CLAIMED) {
       if (first_waiting < 0) first_waiting = i;
       continue;
@@ -82,7 +58,7 @@ int search_ledger_claim(SearchLedger& ledger) noexcept {
 }
 
 bool search_ledger_may_skip(const SearchLedger& ledger, int i) noexcept {
-  const int partner = ledger.swap_partner[i];
+  const int partner = ledger.list.swap_partner[i];
   return partner != NO_SWAP_PARTNER && ledger.state[partner] == LEDGER_FINISHED && !ledger.brd_aux_ties[partner];
 }
 
@@ -107,10 +83,10 @@ void search_ledger_skip(SearchLedger& ledger, int i, const ProgressSink& progres
   merge_ready(ledger, progress);
 }
 
-bool search_ledger_done(const SearchLedger& ledger) noexcept { return ledger.merged == ledger.count; }
+bool search_ledger_done(const SearchLedger& ledger) noexcept { return ledger.merged == ledger.list.count; }
 
-int search_ledger_count(const SearchLedger& ledger) noexcept { return ledger.count; }
+int search_ledger_count(const SearchLedger& ledger) noexcept { return ledger.list.count; }
 
-GlobalColours search_ledger_combination(const SearchLedger& ledger, int i) noexcept { return ledger.combination[i]; }
+GlobalColours search_ledger_combination(const SearchLedger& ledger, int i) noexcept { return ledger.list.combination[i]; }
 
 GlobalColours search_ledger_winner(const SearchLedger& ledger) noexcept { return ledger.winner; }

@@ -14,19 +14,12 @@
 #include "progress/progress.h"
 #include "search/colour_choice.h"
 #include "search/colour_search.h"
-#include "search/combination_skips.h"
+#include "search/combination_list.h"
 
 enum LedgerState : std::uint8_t { LEDGER_OPEN, LEDGER_CLAIMED, LEDGER_FINISHED, LEDGER_SKIPPED };
 
-constexpr int NO_SWAP_PARTNER = -1;
-
 struct SearchLedger {
-  // The combinations left after the equivalence skips, in the loop order
-  // (bck outermost, then brd, then aux), and for each the index of the
-  // earlier one whose brd and aux it swaps, or NO_SWAP_PARTNER.
-  int count;
-  GlobalColours combination[COMBINATION_COUNT];
-  int swap_partner[COMBINATION_COUNT];
+  CombinationList list;  // what is settled, in order, with its skips
 
   LedgerState state[COMBINATION_COUNT];
   double total[COMBINATION_COUNT];  // exact, or ABANDONED

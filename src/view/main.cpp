@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "image/file_identity.h"
+#include "output/file_identity.h"
 #include "screen/screen_file_read.h"
 #include "view/messages.h"
 #include "view/png_output.h"
@@ -54,6 +54,8 @@ int main(int argc, char** argv) try {
     print_failure(options.output_path, output_fault_text(written));
     return VIEW_EXIT_FAILURE;
   }
+  const std::string warning = output_warning_text(written.outcome);
+  if (!warning.empty()) print_failure(options.output_path, warning);
   return VIEW_EXIT_SUCCESS;
 } catch (const std::bad_alloc&) {
   std::fprintf(stderr, "tessera-view: out of memory\n");

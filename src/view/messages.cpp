@@ -85,8 +85,9 @@ std::string screen_fault_text(const ScreenFileRead& read) {
 }
 
 std::string output_fault_text(const OutputResult& result) {
-  const char* verb = result.created ? "cannot write: " : "cannot create: ";
-  if (result.system_error != 0) return verb + system_text(result.system_error);
-  if (result.detail[0] != '\0') return verb + std::string(result.detail);
-  return verb + std::string("the encoder failed");
+  // An encoder that failed on its own has its own reason.
+  if (result.outcome.error == 0 && result.detail[0] != '\0' &&
+      (result.outcome.step == STEP_GIVEN_UP || result.outcome.step == STEP_NONE))
+    return "cannot write: " + std::string(result.detail);
+  return output_failure_text(result.outcome);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/screen_geometry.h"
-#include "image/output_file.h"
+#include "output/output_file.h"
 
 namespace {
 
@@ -75,14 +75,13 @@ OutputResult write_png(const char* path, const ScreenRaster& raster, int scale) 
   OutputResult result;
   OutputFile file;
   if (!output_file_open(file, path)) {
-    result.system_error = file.error;
+    result.outcome = file.outcome;
     return result;
   }
-  result.created = true;
   PngContext context{&file, result.detail};
   const bool encoded = encode_png(context, raster, scale, row.data());
   if (!encoded) file.ok = false;  // so that finish drops the partial file
   result.ok = output_file_finish(file) && encoded;
-  result.system_error = file.error;
+  result.outcome = file.outcome;
   return result;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry/screen_geometry.h"
-#include "image/output_file.h"
+#include "output/output_file.h"
 
 OutputResult write_ppm(const char* path, const ScreenRaster& raster, int scale) {
   const int width = scaled_size(raster.width, scale);
@@ -14,10 +14,9 @@ OutputResult write_ppm(const char* path, const ScreenRaster& raster, int scale) 
   OutputResult result;
   OutputFile file;
   if (!output_file_open(file, path)) {
-    result.system_error = file.error;
+    result.outcome = file.outcome;
     return result;
   }
-  result.created = true;
   char header[64];
   const int length = std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
   output_file_write(file, header, static_cast<std::size_t>(length));
@@ -26,6 +25,6 @@ OutputResult write_ppm(const char* path, const ScreenRaster& raster, int scale) 
     output_file_write(file, row.data(), row.size());
   }
   result.ok = output_file_finish(file);
-  result.system_error = file.error;
+  result.outcome = file.outcome;
   return result;
 }

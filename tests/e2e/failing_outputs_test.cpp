@@ -354,3 +354,62 @@ TEST_F(FailingOutputs, DiskWithNoInodeLeftKeepsTheOldFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Old outputs with a second name are written in place (every name must see
+// the new picture); one that cannot be written whole keeps its old bytes,
+// under both names. The screen file still decides the exit status.
+struct InPlaceCase {
+  const char* id;
+  long long limit;
+  bool preview_written, screen_written;
+  int exit_status;
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.id; }
+
+const InPlaceCase IN_PLACE_CASES[] = {
+    {"NoLimit", 0, true, true, 0},
+    {"LimitBetweenTheFiles", LIMIT_BETWEEN_FILES, false, true, 0},
+    {"LimitBelowTheScreenFile", LIMIT_BELOW_SCREEN_FILE, false, false, 1},
+};
+
+class InPlaceOverLinkedOldFiles : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(InPlaceOverLinkedOldFiles, KeepTheOldBytesOrTakeTheWholeNewFile) {
+  const InPlaceCase& c = GetParam();
+  TempDir dir;
+  write_file(dir.file("in.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  const std::string old_preview(e2e::PREVIEW_FILE_SIZE, 'p');
+  const std::string old_screen(7000, 's');
+  write_file(dir.file("out.ppm"), old_preview);
+  write_file(dir.file("out.bin"), old_screen);
+  std::filesystem::create_hard_link(dir.path() / "out.ppm", dir.path() / "other.ppm");
+  std::filesystem::create_hard_link(dir.path() / "out.bin", dir.path() / "other.bin");
+  const ProcessResult r =
+      run_process(TESSERA_BINARY, {dir.file("in"), dir.file("out"), dir.file("out.bin")}, "", c.limit);
+  EXPECT_EQ(r.exit_status, c.exit_status) << r.standard_error;
+  const std::string preview = read_file(dir.file("out.ppm"));
+  const std::string screen = read_file(dir.file("out.bin"));
+  if (c.preview_written) {
+    EXPECT_EQ(preview.size(), e2e::PREVIEW_FILE_SIZE);
+    EXPECT_NE(preview, old_preview);
+  } else {
+    EXPECT_EQ(preview, old_preview);
+  }
+  if (c.screen_written) {
+    EXPECT_TRUE(e2e::is_well_formed_screen_file(screen));
+  } else {
+    EXPECT_EQ(screen, old_screen);
+  }
+  EXPECT_EQ(read_file(dir.file("other.ppm")), preview);
+  EXPECT_EQ(read_file(dir.file("other.bin")), screen);
+  EXPECT_EQ(directory_entries(dir.path()),
+            (std::vector<std::string>{"in.ppm", "other.bin", "other.ppm", "out.bin", "out.ppm"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InPlaceOverLinkedOldFiles, ::testing::ValuesIn(IN_PLACE_CASES),
+                         [](const ::testing::TestParamInfo<InPlaceCase>& info) { return info.param.id; });
+
+}  // namespace

@@ -1,6 +1,6 @@
 // Where the two output files go when one of them lands on a file the run has
-// already used: the input is never written over, the screen file may replace
-// the preview. Outputs that cannot be written are in failing_outputs_test.cpp.
+// already used: the input is never written over, and neither output over the
+// other. Outputs that cannot be written are in failing_outputs_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -122,21 +122,66 @@ TEST(OutputPaths, FilePassedOverByTheLoaderMayBeAnOutput) {
   EXPECT_TRUE(read_file(dir.file("pic.ppm")) == read_file(TESSERA_SAMPLE_PPM));
 }
 
-// The screen file is written last, so it replaces a preview of the same name.
-TEST(OutputPaths, ScreenFileMayReplaceThePreview) {
+// Two outputs that are one file: the screen file would bury the preview.
+// Refused before any work, as an output onto the input is, with nothing
+// written and whatever stood there before left as it was.
+struct SharedCase {
+  const char* id;
+  const char* preview_base;  // the preview goes to PREVIEW_BASE.ppm
+  const char* screen;
+  // Prepares the folder: what stands at the names before the run.
+  void (*prepare)(const TempDir& dir);
+};
+
+void PrintTo(const SharedCase& c, std::ostream* out) { *out << c.id; }
+
+void nothing_before(const TempDir&) {}
+void old_preview(const TempDir& dir) { write_file(dir.file("out.ppm"), "an older preview\n"); }
+void link_to_preview_name(const TempDir& dir) {
+  std::filesystem::create_symlink("out.ppm", dir.path() / "screen.bin");
+}
+void hard_link_of_old_preview(const TempDir& dir) {
+  old_preview(dir);
+  std::filesystem::create_hard_link(dir.path() / "out.ppm", dir.path() / "screen.bin");
+}
+void folder_link(const TempDir& dir) { std::filesystem::create_directory_symlink(".", dir.path() / "here"); }
+
+const SharedCase SHARED_CASES[] = {
+    {"SameNameNothingThere", "out", "out.ppm", nothing_before},
+    {"SameNameOverAnOldFile", "out", "out.ppm", old_preview},
+    {"SameEntryByAnotherPath", "out", "./out.ppm", nothing_before},
+    {"ThroughAFolderLink", "out", "here/out.ppm", folder_link},
+    {"DanglingLinkToThePreviewName", "out", "screen.bin", link_to_preview_name},
+    {"HardLinkOfThePreview", "out", "screen.bin", hard_link_of_old_preview},
+};
+
+class TwoOutputsOneFile : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(TwoOutputsOneFile, AreRefusedBeforeAnyWork) {
+  const SharedCase& c = GetParam();
   TempDir dir;
   write_file(dir.file("in.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  c.prepare(dir);
+  const std::vector<std::string> before = inventory(dir);
+  // Relative names, as a user types them, from inside the folder.
+  const ProcessResult r = run_process(TESSERA_BINARY, {"in", c.preview_base, c.screen}, dir.path().string());
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.standard_error, "") << "the run began";
+  EXPECT_EQ(inventory(dir), before);
+}
 
-  const ProcessResult r = run_process(TESSERA_BINARY, {dir.file("in"), dir.file("out"), dir.file("out.ppm")});
+INSTANTIATE_TEST_SUITE_P(Cases, TwoOutputsOneFile, ::testing::ValuesIn(SHARED_CASES),
+                         [](const ::testing::TestParamInfo<SharedCase>& info) { return info.param.id; });
 
+// Two names that only look alike are two files: both are written.
+TEST(OutputPaths, OutputsInDifferentFoldersOrNamesAreBothWritten) {
+  TempDir dir;
+  write_file(dir.file("in.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  std::filesystem::create_directory(dir.path() / "sub");
+  const ProcessResult r = run_process(TESSERA_BINARY, {"in", "sub/out", "out.ppm"}, dir.path().string());
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"in.ppm", "out.ppm"}));
-  std::vector<e2e::SearchLine> lines;
-  ASSERT_TRUE(e2e::is_complete_progress(r.standard_error, &lines));
-  const std::string screen = read_file(dir.file("out.ppm"));
-  ASSERT_TRUE(e2e::is_well_formed_screen_file(screen));
-  EXPECT_EQ(static_cast<std::uint8_t>(screen[0]), lines.back().aux * 16);
-  EXPECT_EQ(static_cast<std::uint8_t>(screen[1]), lines.back().bck * 16 + 8 + lines.back().brd);
+  EXPECT_EQ(read_file(dir.file("sub/out.ppm")).size(), e2e::PREVIEW_FILE_SIZE);
+  EXPECT_TRUE(e2e::is_well_formed_screen_file(read_file(dir.file("out.ppm"))));
 }
 
 }  // namespace

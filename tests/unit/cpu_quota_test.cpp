@@ -22,6 +22,10 @@ TEST(CpuQuota, WholeProcessorsRoundedUp) {
   } cases[] = {
       {200000, 100000, 2}, {150000, 100000, 2}, {50000, 100000, 1}, {1, 100000, 1}, {100000, 100000, 1},
       {-1, 100000, 0},     {0, 100000, 0},      {100000, 0, 0},     {6400000, 100000, 64},
+      // Huge quotas: the count is capped at 2^20, and rounding up must not
+      // overflow (the largest quota plus a period would).
+      {9223372036854775807LL, 100000, 1 << 20}, {9223372036854775807LL, 9223372036854775807LL, 1},
+      {9223372036854775806LL, 9223372036854775807LL, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.quota << " / " << c.period);
@@ -32,6 +36,8 @@ TEST(CpuQuota, WholeProcessorsRoundedUp) {
 TEST(CpuQuota, CpuMaxText) {
   const std::pair<const char*, int> cases[] = {
       {"max 100000", 0}, {"200000 100000", 2}, {"250000 100000\n", 3}, {"", 0}, {"max", 0}, {"x 100000", 0},
+      {"9223372036854775807 100000", 1 << 20}, {"99999999999999999999 100000", 1 << 20},
+      {"9223372036854775807 9223372036854775807", 1},
   };
   for (const auto& [text, processors] : cases) {
     SCOPED_TRACE(text);

@@ -1,7 +1,8 @@
 // The search with colours fixed by the user: the fast search, on one thread
 // and on several, against the plain search over the same combinations, on
 // pictures whose best colours the fixing rules out. Each choice runs the
-// plain search over the combinations it allows (128 to 256 of them).
+// plain search over the combinations it allows (128 to 256 of them), and a
+// literal loop over the same combinations that shares none of its rules.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,29 @@ LinearImage picture_of(int kind) {
   return kind == 0 ? linear_from_picture(*picture_random(REFERENCE_NOISE_SEED)) : split_pairs_picture(604);
 }
 
+// The winner worked out apart from the searches and from the rule they share
+// for what a choice allows: every combination in loop order, the fixed
+// colours compared here, each total measured by itself, the first strict
+// minimum kept.
+GlobalColours literal_winner(const LinearImage& picture, const ColourChoice& fixed) {
+  ScreenFixture scratch(linear_copy(picture), 0, 0);
+  double best = SCREEN_ERROR_BOUND;
+  GlobalColours winner{-1, -1, -1};
+  for (int bck = 0; bck < COLOUR_COUNT; ++bck)
+    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
+      for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
+        if ((fixed.bck >= 0 && bck != fixed.bck) || (fixed.brd >= 0 && brd != fixed.brd) ||
+            (fixed.aux >= 0 && aux != fixed.aux))
+          continue;
+        const double total = assign_cell_colours(*scratch.screen, *scratch.preview, scratch.picture, bck, brd, aux);
+        if (total < best) {
+          best = total;
+          winner = {bck, brd, aux};
+        }
+      }
+  return winner;
+}
+
 class FixedColoursSearch : public testing::TestWithParam<Fixed> {};
 
 TEST_P(FixedColoursSearch, FastAndThreadedSearchesGiveThePlainSearchOverTheSameCombinations) {
@@ -52,7 +76,10 @@ TEST_P(FixedColoursSearch, FastAndThreadedSearchesGiveThePlainSearchOverTheSameC
   std::string plain_lines;
   const GlobalColours plain_winner = search_global_colours(*plain.screen, *plain.preview, plain.picture,
                                                            ProgressSink{append_line, &plain_lines}, fixed.allowed);
-  ASSERT_TRUE(colour_choice_allows(fixed.allowed, plain_winner.bck, plain_winner.brd, plain_winner.aux));
+  const GlobalColours literal = literal_winner(picture, fixed.allowed);
+  ASSERT_EQ(plain_winner.bck, literal.bck);
+  ASSERT_EQ(plain_winner.brd, literal.brd);
+  ASSERT_EQ(plain_winner.aux, literal.aux);
 
   ScreenFixture fast(linear_copy(picture), 0x3C, 0xC3);
   std::unique_ptr<FastSearch> search = fast_search_new();

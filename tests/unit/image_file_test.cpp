@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "image/file_identity.h"
+#include "output/file_identity.h"
 #include "image/image.h"
 #include "support/process_limits.h"
 #include "support/temp_dir.h"

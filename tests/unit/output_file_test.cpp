@@ -32,9 +32,9 @@
 #include <sys/acl.h>
 #endif
 
-#include "image/file_identity.h"
-#include "image/output_file.h"
-#include "image/pending_temporary.h"
+#include "output/file_identity.h"
+#include "output/output_file.h"
+#include "output/pending_temporary.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -496,9 +496,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeptByAReplacedFile, ::testing::ValuesIn(KEEP_CA
                          [](const ::testing::TestParamInfo<KeepCase>& info) { return info.param.id; });
 
 // A write in place that fails, through a link (no temporary file in a
-// folder its user may not write): the link stays, and the target is left
-// empty rather than cut short, since its old bytes are gone already.
-TEST(OutputFileInPlace, FailedWriteThroughALinkKeepsTheLinkAndLeavesTheTargetEmpty) {
+// folder its user may not write): the link stays, and the target keeps its
+// old bytes.
+TEST(OutputFileInPlace, FailedWriteThroughALinkKeepsTheLinkAndTheOldBytes) {
   TempDir dir;
   chmod(dir.path().c_str(), 0755);
   fs::create_directory(dir.path() / "closed");
@@ -529,7 +529,7 @@ TEST(OutputFileInPlace, FailedWriteThroughALinkKeepsTheLinkAndLeavesTheTargetEmp
   if (WEXITSTATUS(status) == SKIPPED_IN_CHILD) GTEST_SKIP() << "another user cannot reach the test's folder";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(read_file(dir.file("closed/target.bin")), "");
+  EXPECT_EQ(read_file(dir.file("closed/target.bin")), "old");
   EXPECT_EQ(directory_entries(dir.path() / "closed"), std::vector<std::string>{"target.bin"});
 }
 

@@ -101,8 +101,8 @@ Outcome run_in_order(const FakeTotals& fake, const ColourChoice& allowed = Colou
       [](int, int, int) {}, ProgressSink{append_line, &out.lines}, allowed);
   SearchLedger ledger;
   search_ledger_start(ledger, allowed);
-  for (int i = 0; i < ledger.count; ++i)
-    if (!evaluated.count(code_of(ledger.combination[i]))) out.skipped.insert(code_of(ledger.combination[i]));
+  for (int i = 0; i < ledger.list.count; ++i)
+    if (!evaluated.count(code_of(ledger.list.combination[i]))) out.skipped.insert(code_of(ledger.list.combination[i]));
   return out;
 }
 
@@ -129,7 +129,7 @@ std::size_t any(const std::vector<int>& in_flight, const SearchLedger&, std::mt1
 // anything else is in flight.
 std::size_t partners_last(const std::vector<int>& in_flight, const SearchLedger& ledger, std::mt19937&) {
   for (std::size_t k = 0; k < in_flight.size(); ++k) {
-    const GlobalColours c = ledger.combination[in_flight[k]];
+    const GlobalColours c = ledger.list.combination[in_flight[k]];
     if (!swaps_with_later(c.bck, c.brd, c.aux)) return k;
   }
   return 0;
@@ -157,9 +157,9 @@ Outcome run_scripted(const FakeTotals& fake, const Script& script, std::uint32_t
   SearchLedger ledger;
   search_ledger_start(ledger, allowed);
   std::vector<int> in_flight;
-  std::vector<bool> started(ledger.count, false);
-  std::vector<double> bound_of(ledger.count);
-  std::vector<bool> finished(ledger.count, false);
+  std::vector<bool> started(ledger.list.count, false);
+  std::vector<double> bound_of(ledger.list.count);
+  std::vector<bool> finished(ledger.list.count, false);
   bool claims_left = true;
   while (claims_left || !in_flight.empty()) {
     const bool can_claim = claims_left && static_cast<int>(in_flight.size()) < script.in_flight_limit;
@@ -176,21 +176,21 @@ Outcome run_scripted(const FakeTotals& fake, const Script& script, std::uint32_t
     const int i = in_flight[k];
     if (started[i]) {
       in_flight.erase(in_flight.begin() + static_cast<std::ptrdiff_t>(k));
-      const ComboOutcome result = fake.evaluate(code_of(ledger.combination[i]), bound_of[i]);
+      const ComboOutcome result = fake.evaluate(code_of(ledger.list.combination[i]), bound_of[i]);
       search_ledger_record(ledger, i, result.total, result.brd_aux_ties, sink);
       finished[i] = true;
       continue;
     }
     started[i] = true;
-    const int partner = ledger.swap_partner[i];
+    const int partner = ledger.list.swap_partner[i];
     if (search_ledger_may_skip(ledger, i)) {
       EXPECT_NE(partner, NO_SWAP_PARTNER) << "combination " << i;
       if (partner != NO_SWAP_PARTNER) {
         EXPECT_TRUE(finished[partner]) << "skip of " << i << " on an unfinished partner";
-        EXPECT_FALSE(fake.ties[code_of(ledger.combination[partner])]) << "skip of " << i << " on a tie";
+        EXPECT_FALSE(fake.ties[code_of(ledger.list.combination[partner])]) << "skip of " << i << " on a tie";
       }
       in_flight.erase(in_flight.begin() + static_cast<std::ptrdiff_t>(k));
-      out.skipped.insert(code_of(ledger.combination[i]));
+      out.skipped.insert(code_of(ledger.list.combination[i]));
       search_ledger_skip(ledger, i, sink);
       finished[i] = true;
       continue;
@@ -199,7 +199,7 @@ Outcome run_scripted(const FakeTotals& fake, const Script& script, std::uint32_t
     double expected = SCREEN_ERROR_BOUND;
     for (int j = 0; j < i; ++j) {
       if (!finished[j] || ledger.state[j] != LEDGER_FINISHED) continue;
-      const double t = fake.evaluate(code_of(ledger.combination[j]), bound_of[j]).total;
+      const double t = fake.evaluate(code_of(ledger.list.combination[j]), bound_of[j]).total;
       if (expected > t) expected = t;
     }
     bound_of[i] = search_ledger_bound(ledger, i);
@@ -261,18 +261,18 @@ TEST(SearchLedger, ListsTheCombinationsInLoopOrderWithTheirSwapPartners) {
       for (int aux = 0; aux < COLOUR_COUNT; ++aux) classes.insert(equivalence_class(bck, brd, aux));
     expected_count += static_cast<int>(classes.size());
   }
-  EXPECT_EQ(ledger.count, expected_count);
-  EXPECT_LT(ledger.count, COMBINATION_COUNT);
-  EXPECT_EQ(code_of(ledger.combination[0]), 0);
+  EXPECT_EQ(ledger.list.count, expected_count);
+  EXPECT_LT(ledger.list.count, COMBINATION_COUNT);
+  EXPECT_EQ(code_of(ledger.list.combination[0]), 0);
   int partners = 0;
-  for (int i = 1; i < ledger.count; ++i) {
-    EXPECT_LT(code_of(ledger.combination[i - 1]), code_of(ledger.combination[i])) << "at " << i;
-    const int p = ledger.swap_partner[i];
+  for (int i = 1; i < ledger.list.count; ++i) {
+    EXPECT_LT(code_of(ledger.list.combination[i - 1]), code_of(ledger.list.combination[i])) << "at " << i;
+    const int p = ledger.list.swap_partner[i];
     if (p == NO_SWAP_PARTNER) continue;
     ++partners;
     ASSERT_LT(p, i);
-    const GlobalColours a = ledger.combination[p];
-    const GlobalColours b = ledger.combination[i];
+    const GlobalColours a = ledger.list.combination[p];
+    const GlobalColours b = ledger.list.combination[i];
     EXPECT_EQ(a.bck, b.bck);
     EXPECT_EQ(a.brd, b.aux);
     EXPECT_EQ(a.aux, b.brd);
@@ -307,7 +307,7 @@ TEST(SearchLedger, PrintsNothingUntilTheEarlierCombinationsAreIn) {
   search_ledger_record(ledger, third, 800.0, false, sink);
   EXPECT_EQ(lines, "");
   search_ledger_record(ledger, first, 1000.0, false, sink);
-  const GlobalColours a = ledger.combination[first], b = ledger.combination[second], c = ledger.combination[third];
+  const GlobalColours a = ledger.list.combination[first], b = ledger.list.combination[second], c = ledger.list.combination[third];
   char expected[256];
   std::snprintf(expected, sizeof expected,
                 "bck=%d, brd=%d, aux=%d; error=1000.000000\nbck=%d, brd=%d, aux=%d; error=900.000000\n"
@@ -326,10 +326,10 @@ TEST(SearchLedger, ClaimPassesOverACombinationWhosePartnerIsInFlight) {
   std::string lines;
   const ProgressSink sink{append_line, &lines};
   int waiting = -1;
-  for (int i = 0; i < ledger.count && waiting < 0; ++i)
-    if (ledger.swap_partner[i] != NO_SWAP_PARTNER) waiting = i;
+  for (int i = 0; i < ledger.list.count && waiting < 0; ++i)
+    if (ledger.list.swap_partner[i] != NO_SWAP_PARTNER) waiting = i;
   ASSERT_GT(waiting, 0);
-  const int partner = ledger.swap_partner[waiting];
+  const int partner = ledger.list.swap_partner[waiting];
   // Everything up to the first combination with a partner, claimed in order.
   for (int i = 0; i < waiting; ++i) ASSERT_EQ(search_ledger_claim(ledger), i);
   EXPECT_EQ(search_ledger_claim(ledger), waiting + 1) << "the one whose partner is in flight was handed out";
@@ -346,21 +346,21 @@ TEST(SearchLedger, WaitingCombinationGoesOutWhenNothingElseIsLeft) {
   search_ledger_start(ledger);
   std::vector<int> claimed;
   for (int i = search_ledger_claim(ledger); i >= 0; i = search_ledger_claim(ledger)) claimed.push_back(i);
-  ASSERT_EQ(static_cast<int>(claimed.size()), ledger.count) << "a combination was never handed out";
-  std::vector<bool> seen(ledger.count, false);
+  ASSERT_EQ(static_cast<int>(claimed.size()), ledger.list.count) << "a combination was never handed out";
+  std::vector<bool> seen(ledger.list.count, false);
   for (const int i : claimed) {
     EXPECT_FALSE(seen[i]) << "combination " << i << " handed out twice";
     seen[i] = true;
   }
   // The partnered ones came last, in order, after every other one.
   const auto first_partnered = std::find_if(claimed.begin(), claimed.end(), [&](int i) {
-    return ledger.swap_partner[i] != NO_SWAP_PARTNER;
+    return ledger.list.swap_partner[i] != NO_SWAP_PARTNER;
   });
   EXPECT_TRUE(std::is_sorted(first_partnered, claimed.end()));
   EXPECT_TRUE(std::all_of(first_partnered, claimed.end(),
-                          [&](int i) { return ledger.swap_partner[i] != NO_SWAP_PARTNER; }));
+                          [&](int i) { return ledger.list.swap_partner[i] != NO_SWAP_PARTNER; }));
   for (const int i : claimed) {
-    if (ledger.swap_partner[i] != NO_SWAP_PARTNER) {
+    if (ledger.list.swap_partner[i] != NO_SWAP_PARTNER) {
       EXPECT_FALSE(search_ledger_may_skip(ledger, i));
     }
   }
@@ -394,7 +394,7 @@ TEST(SearchLedgerFixedColours, GivesTheLoopOverTheSameCombinations) {
     for (int i = 0; i < search_ledger_count(ledger); ++i) {
       const GlobalColours c = search_ledger_combination(ledger, i);
       EXPECT_TRUE(colour_choice_allows(fixed.allowed, c.bck, c.brd, c.aux)) << fixed.name << " lists " << describe(c);
-      const int partner = ledger.swap_partner[i];
+      const int partner = ledger.list.swap_partner[i];
       if (partner != NO_SWAP_PARTNER) {
         const GlobalColours p = search_ledger_combination(ledger, partner);
         EXPECT_TRUE(p.bck == c.bck && p.brd == c.aux && p.aux == c.brd) << fixed.name;
@@ -424,7 +424,7 @@ TEST(SearchLedgerFixedColours, NothingFixedListsWhatTheWholeSearchLists) {
   ASSERT_EQ(search_ledger_count(all), search_ledger_count(none_fixed));
   for (int i = 0; i < search_ledger_count(all); ++i) {
     EXPECT_EQ(code_of(search_ledger_combination(all, i)), code_of(search_ledger_combination(none_fixed, i)));
-    EXPECT_EQ(all.swap_partner[i], none_fixed.swap_partner[i]);
+    EXPECT_EQ(all.list.swap_partner[i], none_fixed.list.swap_partner[i]);
   }
 }
 

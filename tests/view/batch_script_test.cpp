@@ -190,3 +190,51 @@ TEST_F(BatchScript, FoldersNamedLikeOptionsAreFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two names that differ only by a newline at the end of the base name are
+// two pictures, with two screen files.
+TEST_F(BatchScript, NamesEndingInANewlineStayWhole) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "in");
+  const std::string sample = read_file(TESSERA_SAMPLE_PPM);
+  const std::string other = other_picture();
+  write_file(dir.file("in/a.ppm"), sample);
+  write_file(dir.file("in/a\n.ppm"), other);
+
+  const ProcessResult r = run({dir.file("in"), dir.file("out")});
+
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_EQ(directory_entries(dir.path() / "out"),
+            (std::vector<std::string>{"a\n.bin", "a\n.png", "a.bin", "a.png"}));
+  EXPECT_TRUE(read_file(dir.file("out/a.bin")) == screen_of(sample));
+  EXPECT_TRUE(read_file(dir.file("out/a\n.bin")) == screen_of(other));
+}
+
+// JOBS is a count of 1 or more; 0 would start every picture at once. A wrong
+// one is a usage error before anything is made; an empty one is the default.
+TEST_F(BatchScript, JobsMustBeACountOfOneOrMore) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "in");
+  write_file(dir.file("in/pic.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  for (const char* jobs : {"0", "-1", "two", "1.5", "00", " 2"}) {
+    SCOPED_TRACE(jobs);
+    setenv("JOBS", jobs, 1);
+    const ProcessResult r = run({dir.file("in"), dir.file("out")});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_NE(r.standard_error.find("JOBS must be a whole number of 1 or more"), std::string::npos)
+        << r.standard_error;
+    EXPECT_FALSE(file_exists(dir.file("out")));
+  }
+  for (const char* jobs : {"", "1", "08"}) {
+    SCOPED_TRACE(jobs);
+    setenv("JOBS", jobs, 1);
+    const ProcessResult r = run({dir.file("in"), dir.file("out")});
+    EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+    EXPECT_TRUE(file_exists(dir.file("out/pic.bin")));
+  }
+  EXPECT_TRUE(directory_entries(scratch_).empty());
+}
+
+}  // namespace

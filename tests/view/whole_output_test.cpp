@@ -228,17 +228,18 @@ TEST(WholeOutput, DanglingLinkGetsItsTargetMade) {
   EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"made.ppm", "out.ppm", "screen.bin"}));
 }
 
-// A file with a second name is replaced under the name given; the other name
-// keeps the old file (as with any tool that replaces a file by renaming).
-TEST(WholeOutput, HardLinkedFileIsReplacedUnderTheNameGiven) {
+// A file with a second name is written in place, so that every name of it
+// shows the new picture, as a plain write would.
+TEST(WholeOutput, HardLinkedFileIsWrittenInPlaceForEveryName) {
   TempDir dir;
   write_file(dir.file("screen.bin"), good_screen());
   write_file(dir.file("out.png"), OLD_OUTPUT);
-  fs::create_hard_link(dir.path() / "out.png", dir.path() / "kept.png");
+  fs::create_hard_link(dir.path() / "out.png", dir.path() / "other.png");
   const ProcessResult r = view_test::run_view({dir.file("screen.bin"), dir.file("out.png")});
   EXPECT_EQ(r.exit_status, 0) << r.standard_error;
   EXPECT_TRUE(is_whole_png(dir.file("out.png"), 224, 288));
-  EXPECT_EQ(read_file(dir.file("kept.png")), OLD_OUTPUT);
+  EXPECT_EQ(read_file(dir.file("other.png")), read_file(dir.file("out.png")));
+  EXPECT_EQ(fs::hard_link_count(dir.path() / "out.png"), 2u);
 }
 
 // Folders and files the viewer's user may or may not write, made by root when

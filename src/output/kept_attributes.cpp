@@ -1,7 +1,13 @@
-#include "image/kept_attributes.h"
+#include "output/kept_attributes.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
+
+#include <cerrno>
 
 #if defined(TESSERA_HAVE_ACL)
 #include <acl/libacl.h>
@@ -65,6 +71,39 @@ bool keep_extended_attributes(int source, int replacement) noexcept {
 #endif
 }
 
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+// The inode flags a user may set (chattr) that say how the file is to be
+// kept: no dump, no access times, synchronous writes, no copy on write,
+// compression and the like. Append-only and immutable are left out: a file
+// that has them cannot be rewritten at all.
+constexpr int CARRIED_FLAGS = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                              FS_NOATIME_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_PROJINHERIT_FL;
+
+bool no_inode_flags(int error) noexcept {
+  return error == ENOTTY || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == EBADF;
+}
+#endif
+
+// The new file is still empty here, as a flag such as no copy on write asks.
+bool keep_inode_flags(int source, int replacement) noexcept {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int old_flags = 0;
+  if (ioctl(source, FS_IOC_GETFLAGS, &old_flags) != 0) return no_inode_flags(errno);
+  int new_flags = 0;
+  if (ioctl(replacement, FS_IOC_GETFLAGS, &new_flags) != 0) return (old_flags & CARRIED_FLAGS) == 0;
+  // The new file may also have taken flags of its folder the old one lacks.
+  if ((new_flags & CARRIED_FLAGS) == (old_flags & CARRIED_FLAGS)) return true;
+  int wanted = (new_flags & ~CARRIED_FLAGS) | (old_flags & CARRIED_FLAGS);
+  if (ioctl(replacement, FS_IOC_SETFLAGS, &wanted) != 0) return false;
+  int got = 0;
+  return ioctl(replacement, FS_IOC_GETFLAGS, &got) == 0 && (got & CARRIED_FLAGS) == (old_flags & CARRIED_FLAGS);
+#else
+  static_cast<void>(source);
+  static_cast<void>(replacement);
+  return true;
+#endif
+}
+
 }  // namespace
 
 bool keep_attributes(int folder, const char* name, const struct stat& old_info, int replacement) noexcept {
@@ -79,6 +118,7 @@ bool keep_attributes(int folder, const char* name, const struct stat& old_info, 
   kept = kept && keep_owner(old_info, replacement);
   kept = kept && keep_permissions(source, old_info, replacement);
   kept = kept && keep_extended_attributes(source, replacement);
+  kept = kept && keep_inode_flags(source, replacement);
   close(source);
   return kept;
 }

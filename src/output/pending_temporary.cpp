@@ -1,4 +1,4 @@
-#include "image/pending_temporary.h"
+#include "output/pending_temporary.h"
 
 #include <fcntl.h>
 #include <unistd.h>

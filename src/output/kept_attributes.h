@@ -1,6 +1,6 @@
 #pragma once
 // What a replaced file keeps: its owner and group, its permission bits with
-// its access control list, and its extended attributes, carried over to the
+// its access control list, its extended attributes and its inode flags, carried over to the
 // file that is to take its place before it does.
 
 #include <sys/stat.h>

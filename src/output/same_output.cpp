@@ -1,0 +1,53 @@
+#include "output/same_output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "output/file_identity.h"
+#include "output/output_target.h"
+
+namespace {
+
+struct Place {
+  bool known = false;
+  bool exists = false;
+  FileIdentity file;    // when it exists
+  FileIdentity folder;  // with entry, when it does not
+  char entry[NAME_MAX + 1] = {};
+};
+
+Place place_of(const char* path) noexcept {
+  Place place;
+  // A name that leads anywhere the kernel would open (a device, a FIFO, a
+  // name under /proc) is the file it opens.
+  place.file = file_identity_at(path);
+  if (place.file.known) {
+    place.known = place.exists = true;
+    return place;
+  }
+  OutputTarget target = output_target_find(path);
+  if (target.kind == TARGET_FILE && !target.exists) {
+    struct stat folder {};
+    if (fstat(target.folder, &folder) == 0) {
+      place.known = true;
+      place.folder = identity_of(folder);
+      std::memcpy(place.entry, target.name, sizeof place.entry);
+    }
+  }
+  if (target.folder >= 0) close(target.folder);
+  return place;
+}
+
+}  // namespace
+
+bool outputs_are_one_file(const char* a, const char* b) noexcept {
+  if (a == nullptr || b == nullptr) return false;
+  if (std::strcmp(a, b) == 0) return true;
+  const Place first = place_of(a);
+  const Place second = place_of(b);
+  if (!first.known || !second.known || first.exists != second.exists) return false;
+  if (first.exists) return same_file(first.file, second.file);
+  return same_file(first.folder, second.folder) && std::strcmp(first.entry, second.entry) == 0;
+}
