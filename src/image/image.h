@@ -47,6 +47,11 @@ struct FileIdentity;
 // (the one that opened with its magic, even if the rest of it failed).
 ImagePtr image_load(const char* base, FileIdentity* source = nullptr) noexcept;
 
+// The image in the file named path itself (no extension tried), read as
+// image_load reads one, or null. open_error, when given, is the errno of a
+// file that could not be opened, else 0.
+ImagePtr image_load_file(const char* path, FileIdentity* source = nullptr, int* open_error = nullptr) noexcept;
+
 // The extension image_save gives a kind, ".ppm" for KIND_RGB24; null for an
 // unknown kind.
 const char* image_extension(std::int32_t kind) noexcept;

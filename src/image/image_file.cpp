@@ -73,6 +73,14 @@ FileOwner open_with_magic(const char* base, const char* extension, const char* m
   return stream;
 }
 
+namespace {
+
+// The rest of a file whose magic line named kind found: the header, then
+// the samples.
+ImagePtr load_after_magic(std::FILE* stream, const FileKind* found) noexcept;
+
+}  // namespace
+
 ImagePtr image_load(const char* base, FileIdentity* source) noexcept {
   if (source != nullptr) *source = FileIdentity{};
   if (base == nullptr) return nullptr;
@@ -87,24 +95,49 @@ ImagePtr image_load(const char* base, FileIdentity* source) noexcept {
   }
   if (!stream) return nullptr;
   if (source != nullptr) *source = file_identity_of(stream.get());
+  return load_after_magic(stream.get(), found);
+}
 
+ImagePtr image_load_file(const char* path, FileIdentity* source, int* open_error) noexcept {
+  if (source != nullptr) *source = FileIdentity{};
+  if (open_error != nullptr) *open_error = 0;
+  if (path == nullptr) return nullptr;
+  FileOwner stream(std::fopen(path, "rb"));
+  if (!stream) {
+    if (open_error != nullptr) *open_error = errno;
+    return nullptr;
+  }
+  if (source != nullptr) *source = file_identity_of(stream.get());
   char line[HEADER_LINE_CAPACITY];
-  read_non_comment_line(stream.get(), line);
+  const int length = read_header_line(stream.get(), line);
+  for (const FileKind& k : FILE_KINDS)
+    if (static_cast<std::size_t>(length) == std::strlen(k.magic) && std::strcmp(line, k.magic) == 0)
+      return load_after_magic(stream.get(), &k);
+  return nullptr;
+}
+
+namespace {
+
+ImagePtr load_after_magic(std::FILE* stream, const FileKind* found) noexcept {
+  char line[HEADER_LINE_CAPACITY];
+  read_non_comment_line(stream, line);
   unsigned width = 0;
   unsigned height = 0;
   if (!scan_size_line(line, width, height)) return nullptr;
-  read_non_comment_line(stream.get(), line);  // the max-value line: never parsed
+  read_non_comment_line(stream, line);  // the max-value line: never parsed
 
   const std::uint32_t bpp = bytes_per_pixel(found->kind);
-  if (!samples_can_fit(stream.get(), width, height, bpp)) return nullptr;
+  if (!samples_can_fit(stream, width, height, bpp)) return nullptr;
   ImagePtr image = image_new(width, height, found->kind);
   if (!image) return nullptr;
   const std::size_t row_bytes = static_cast<std::size_t>(width) * bpp;
   for (std::uint32_t y = 0; y < height; ++y) {
-    if (std::fread(image->rows[y], 1, row_bytes, stream.get()) != row_bytes) return nullptr;
+    if (std::fread(image->rows[y], 1, row_bytes, stream) != row_bytes) return nullptr;
   }
   return image;
 }
+
+}  // namespace
 
 const char* image_extension(std::int32_t kind) noexcept {
   const FileKind* found = file_kind_of(kind);

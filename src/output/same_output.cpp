@@ -42,6 +42,19 @@ Place place_of(const char* path) noexcept {
 
 }  // namespace
 
+OutputPlace output_place_of(const char* path) {
+  const Place place = place_of(path);
+  OutputPlace key;
+  key.known = place.known;
+  key.exists = place.exists;
+  if (!place.known) return key;
+  const FileIdentity& id = place.exists ? place.file : place.folder;
+  key.device = id.device;
+  key.inode = id.inode;
+  if (!place.exists) key.entry = place.entry;
+  return key;
+}
+
 bool outputs_are_one_file(const char* a, const char* b) noexcept {
   if (a == nullptr || b == nullptr) return false;
   if (std::strcmp(a, b) == 0) return true;

@@ -1,0 +1,114 @@
+#include "frames/frames_options.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// More significant digits than this lie above every colour number.
+constexpr std::size_t NUMBER_DIGITS_MAX = 3;
+
+FramesOptions usage_error(std::string why) {
+  FramesOptions options;
+  options.action = FRAMES_USAGE_ERROR;
+  options.error = std::move(why);
+  return options;
+}
+
+// A plain decimal number in lo..hi: digits only, no sign or blank.
+std::optional<int> number_in_range(std::string_view text, int lo, int hi) {
+  if (text.empty()) return std::nullopt;
+  for (const char ch : text)
+    if (ch < '0' || ch > '9') return std::nullopt;
+  std::size_t first = 0;
+  while (first + 1 < text.size() && text[first] == '0') ++first;
+  if (text.size() - first > NUMBER_DIGITS_MAX) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = first; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
+  if (value < lo || value > hi) return std::nullopt;
+  return value;
+}
+
+struct ColourOption {
+  std::string_view name;
+  int count;  // colours 0 to count - 1
+  int ColourChoice::*field;
+};
+
+constexpr ColourOption COLOUR_OPTIONS[] = {
+    {"--bck", COLOUR_COUNT, &ColourChoice::bck},
+    {"--brd", BORDER_COLOUR_COUNT, &ColourChoice::brd},
+    {"--aux", COLOUR_COUNT, &ColourChoice::aux},
+};
+
+struct FlagOption {
+  std::string_view name;
+  bool FramesOptions::*field;
+};
+
+constexpr FlagOption FLAG_OPTIONS[] = {
+    {"--previews", &FramesOptions::previews},
+    {"--compare", &FramesOptions::compare},
+};
+
+}  // namespace
+
+FramesOptions parse_frames_options(int argc, const char* const* argv) {
+  FramesOptions options;
+  std::vector<std::string> names;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      names.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg == "--help") {
+      options.action = FRAMES_HELP;
+      return options;
+    }
+    if (arg == "--version") {
+      options.action = FRAMES_VERSION;
+      return options;
+    }
+    bool flag = false;
+    for (const FlagOption& option : FLAG_OPTIONS)
+      if (arg == option.name) {
+        options.*(option.field) = true;
+        flag = true;
+      }
+    if (flag) continue;
+    const ColourOption* matched = nullptr;
+    std::optional<std::string_view> value;
+    for (const ColourOption& option : COLOUR_OPTIONS) {
+      if (arg == option.name) {
+        matched = &option;
+        if (i + 1 < argc) value = argv[++i];
+      } else if (arg.size() > option.name.size() && arg.substr(0, option.name.size()) == option.name &&
+                 arg[option.name.size()] == '=') {
+        matched = &option;
+        value = arg.substr(option.name.size() + 1);
+      }
+      if (matched != nullptr) break;
+    }
+    if (matched == nullptr) return usage_error("unknown option '" + std::string(arg) + "'");
+    const std::string range = "0 to " + std::to_string(matched->count - 1);
+    if (!value) return usage_error(std::string(matched->name) + " needs a colour number from " + range);
+    const std::optional<int> number = number_in_range(*value, 0, matched->count - 1);
+    if (!number)
+      return usage_error(std::string(matched->name) + " takes a colour number from " + range + ", not '" +
+                         std::string(*value) + "'");
+    options.fixed.*(matched->field) = *number;
+  }
+  if (names.empty()) return usage_error("an output folder and at least one frame are needed");
+  if (names.size() == 1) return usage_error("no frame given");
+  options.output_dir = names[0];
+  options.frames.assign(names.begin() + 1, names.end());
+  options.action = FRAMES_RUN;
+  return options;
+}

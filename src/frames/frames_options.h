@@ -1,0 +1,29 @@
+#pragma once
+// The command line of tessera-frames, read into a plain record.
+
+#include <string>
+#include <vector>
+
+#include "search/colour_choice.h"
+
+enum FramesAction {
+  FRAMES_RUN,
+  FRAMES_HELP,
+  FRAMES_VERSION,
+  FRAMES_USAGE_ERROR,  // error says why
+};
+
+struct FramesOptions {
+  FramesAction action = FRAMES_USAGE_ERROR;
+  ColourChoice fixed;     // colours the user fixed; the search chooses the rest
+  bool previews = false;  // also NAME.preview.ppm for each frame
+  bool compare = false;   // also search each frame alone, to tell the price of sharing
+  std::string output_dir;
+  std::vector<std::string> frames;
+  std::string error;
+};
+
+// Options may come before, between or after the names, as "--bck N" or
+// "--bck=N"; "--" ends the options. --help and --version act as soon as
+// they are met.
+FramesOptions parse_frames_options(int argc, const char* const* argv);

@@ -1,0 +1,145 @@
+#include "frames/shared_search.h"
+
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "search/parallel_search.h"
+
+namespace {
+
+struct SharedWork {
+  std::mutex mutex;  // guards the ledger, the progress sink and the callback
+  SummedLedger& ledger;
+  const ProgressSink& progress;
+  const SettledCallback& settled;
+};
+
+void tell_settled(SharedWork& shared) {
+  if (shared.settled) shared.settled(shared.ledger.merged, shared.ledger.list.count);
+}
+
+// As the one-picture search's threads: one combination at a time, so that
+// the bounds stay as strong as the loop order gives.
+void work_through(SharedWork& shared, SharedSearchThread& thread) noexcept {
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  for (;;) {
+    const int i = search_ledger_claim(shared.ledger);
+    if (i < 0) return;
+    if (search_ledger_may_skip(shared.ledger, i)) {
+      search_ledger_skip(shared.ledger, i, shared.progress);
+      tell_settled(shared);
+      continue;
+    }
+    const SummedTotal bound = search_ledger_bound(shared.ledger, i);
+    const GlobalColours c = search_ledger_combination(shared.ledger, i);
+    lock.unlock();
+    const SharedOutcome outcome = shared_search_measure(thread, c, bound);
+    lock.lock();
+    search_ledger_record(shared.ledger, i, outcome.total, outcome.brd_aux_ties, shared.progress);
+    tell_settled(shared);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, const KernelSet& kernels) noexcept try {
+  if (threads < 1) threads = 1;
+  if (threads > MAX_SEARCH_THREADS) threads = MAX_SEARCH_THREADS;
+  std::unique_ptr<SharedSearch> search(new SharedSearch{});
+  search->ledger.reset(new SummedLedger);
+  search->leads.resize(static_cast<std::size_t>(frame_count));
+  for (auto& lead : search->leads) {
+    lead = fast_search_new(kernels);
+    if (!lead) return nullptr;
+    lead->drawing.reset();  // the frames are drawn by their own conversions
+  }
+  for (int t = 0; t < threads; ++t) {
+    SharedSearchThread thread;
+    bool whole = true;
+    for (int k = 0; k < frame_count && whole; ++k) {
+      FastSearch& lead = *search->leads[static_cast<std::size_t>(k)];
+      thread.order.push_back(k);
+      if (t == 0) {
+        thread.frames.push_back(&lead);
+        continue;
+      }
+      thread.workers.push_back(fast_search_worker_new(lead));
+      whole = thread.workers.back() != nullptr;
+      thread.frames.push_back(thread.workers.back().get());
+    }
+    // A thread whose memory cannot be had is left out, as in one picture's
+    // search; the first is the calling thread, on the leads.
+    if (!whole) break;
+    search->threads.push_back(std::move(thread));
+  }
+  if (search->threads.empty()) return nullptr;
+  return search;
+} catch (...) {
+  return nullptr;
+}
+
+void shared_search_prepare_frame(SharedSearch& search, int k, const LinearImage& picture) noexcept {
+  FastSearch& lead = *search.leads[static_cast<std::size_t>(k)];
+  fast_search_prepare(lead, picture);
+  for (std::size_t t = 1; t < search.threads.size(); ++t)
+    fast_search_worker_prepare(*search.threads[t].frames[static_cast<std::size_t>(k)], lead);
+}
+
+SharedOutcome shared_search_measure(SharedSearchThread& thread, const GlobalColours& c, SummedTotal bound) noexcept {
+  SummedTotal sum = 0;
+  bool ties = false;
+  const std::size_t count = thread.order.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    const int k = thread.order[n];
+    FastSearch& frame = *thread.frames[static_cast<std::size_t>(k)];
+    // What is left of the best sum after the frames measured: this frame
+    // must end strictly below it for the sum to.
+    const double frame_bound = bound >= SUM_UNBOUNDED ? SCREEN_ERROR_BOUND : bound_for_allowance(bound - sum);
+    const double total = frame_bound > 0.0 ? fast_combo_total(frame, c.bck, c.brd, c.aux, frame_bound) : ABANDONED;
+    ties = ties || (frame_bound > 0.0 && frame.brd_aux_ties);
+    if (total == ABANDONED) {
+      // The frame that gave up is tried first next time.
+      for (std::size_t m = n; m > 0; --m) thread.order[m] = thread.order[m - 1];
+      thread.order[0] = k;
+      return {SUM_UNBOUNDED, ties};
+    }
+    if (frame_bound > total) fast_search_order_strips(frame);
+    sum += summed_of(total);
+  }
+  return {sum, ties};
+}
+
+GlobalColours shared_search_winner(SharedSearch& search, const ProgressSink& progress, const ColourChoice& allowed,
+                                   const SettledCallback& settled) noexcept {
+  search_ledger_start(*search.ledger, allowed);
+  SharedWork shared{{}, *search.ledger, progress, settled};
+  std::vector<std::thread> started;
+  for (std::size_t t = 1; t < search.threads.size(); ++t) {
+    try {
+      started.emplace_back(work_through, std::ref(shared), std::ref(search.threads[t]));
+    } catch (...) {
+      break;  // the threads already running, and this one, do the rest
+    }
+  }
+  work_through(shared, search.threads[0]);
+  for (std::thread& t : started) t.join();
+  return search_ledger_winner(*search.ledger);
+}
+
+GlobalColours shared_search_plain(SharedSearch& search, const ColourChoice& allowed) noexcept {
+  SummedTotal best = SUM_UNBOUNDED;
+  GlobalColours winner{0, 0, 0};
+  for (int bck = 0; bck < COLOUR_COUNT; ++bck)
+    for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
+      for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
+        if (!colour_choice_allows(allowed, bck, brd, aux)) continue;
+        SummedTotal sum = 0;
+        for (const auto& lead : search.leads) sum += summed_of(fast_combo_total(*lead, bck, brd, aux, SCREEN_ERROR_BOUND));
+        if (sum < best) {
+          best = sum;
+          winner = {bck, brd, aux};
+        }
+      }
+  return winner;
+}
