@@ -87,27 +87,14 @@ void shared_search_prepare_frame(SharedSearch& search, int k, const LinearImage&
 }
 
 SharedOutcome shared_search_measure(SharedSearchThread& thread, const GlobalColours& c, SummedTotal bound) noexcept {
-  SummedTotal sum = 0;
-  bool ties = false;
-  const std::size_t count = thread.order.size();
-  for (std::size_t n = 0; n < count; ++n) {
-    const int k = thread.order[n];
+  return measure_frames_in_order(thread.order, c, bound, [&](int k, const GlobalColours& combination, double frame_bound) {
     FastSearch& frame = *thread.frames[static_cast<std::size_t>(k)];
-    // What is left of the best sum after the frames measured: this frame
-    // must end strictly below it for the sum to.
-    const double frame_bound = bound >= SUM_UNBOUNDED ? SCREEN_ERROR_BOUND : bound_for_allowance(bound - sum);
-    const double total = frame_bound > 0.0 ? fast_combo_total(frame, c.bck, c.brd, c.aux, frame_bound) : ABANDONED;
-    ties = ties || (frame_bound > 0.0 && frame.brd_aux_ties);
-    if (total == ABANDONED) {
-      // The frame that gave up is tried first next time.
-      for (std::size_t m = n; m > 0; --m) thread.order[m] = thread.order[m - 1];
-      thread.order[0] = k;
-      return {SUM_UNBOUNDED, ties};
-    }
+    const double total = fast_combo_total(frame, combination.bck, combination.brd, combination.aux, frame_bound);
+    // As one picture's search: after a combination that may win, the
+    // frame's heaviest strips go first.
     if (frame_bound > total) fast_search_order_strips(frame);
-    sum += summed_of(total);
-  }
-  return {sum, ties};
+    return ComboOutcome{total, frame.brd_aux_ties};
+  });
 }
 
 GlobalColours shared_search_winner(SharedSearch& search, const ProgressSink& progress, const ColourChoice& allowed,

@@ -20,6 +20,7 @@
 #include "progress/progress.h"
 #include "search/colour_choice.h"
 #include "search/fast_search.h"
+#include "search/search_in_order.h"
 #include "search/search_ledger.h"
 #include "search/summed_total.h"
 
@@ -62,11 +63,39 @@ GlobalColours shared_search_winner(SharedSearch& search, const ProgressSink& pro
 // strict minimum wins.
 GlobalColours shared_search_plain(SharedSearch& search, const ColourChoice& allowed = ColourChoice{}) noexcept;
 
-// How one combination is settled, over the frames in the thread's order,
-// against the best sum so far (SUM_UNBOUNDED for none): the exact sum, or
-// SUM_UNBOUNDED when a frame passed its allowance.
+// How one combination is settled against the best sum so far (SUM_UNBOUNDED
+// for none): the exact sum, or SUM_UNBOUNDED when a frame passed its
+// allowance.
 struct SharedOutcome {
   SummedTotal total;
   bool brd_aux_ties;  // in any frame measured
 };
+
+// The frames measured one after another in order, each with what the bound
+// leaves after those before it; measure(k, c, frame_bound) gives frame k's
+// ComboOutcome (its exact total, or ABANDONED when it cannot end strictly
+// below frame_bound). The frame that gives up moves to the front of order.
+template <class MeasureFrame>
+SharedOutcome measure_frames_in_order(std::vector<int>& order, const GlobalColours& c, SummedTotal bound,
+                                      MeasureFrame&& measure) noexcept {
+  SummedTotal sum = 0;
+  bool ties = false;
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const int k = order[n];
+    // A frame's total is a double: below the least double at or above the
+    // allowance exactly when below the allowance.
+    const double frame_bound = bound >= SUM_UNBOUNDED ? SCREEN_ERROR_BOUND : bound_for_allowance(bound - sum);
+    ComboOutcome outcome{ABANDONED, false};
+    if (frame_bound > 0.0) outcome = measure(k, c, frame_bound);
+    ties = ties || outcome.brd_aux_ties;
+    if (outcome.total == ABANDONED) {
+      for (std::size_t m = n; m > 0; --m) order[m] = order[m - 1];
+      order[0] = k;
+      return {SUM_UNBOUNDED, ties};
+    }
+    sum += summed_of(outcome.total);
+  }
+  return {sum, ties};
+}
+
 SharedOutcome shared_search_measure(SharedSearchThread& thread, const GlobalColours& c, SummedTotal bound) noexcept;

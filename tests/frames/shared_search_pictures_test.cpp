@@ -1,0 +1,84 @@
+// The search over frames on real pictures, against the plain way (every
+// frame measured in full for every combination, the sums compared): the same
+// winner on one thread and on four, with and without fixed colours.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "colour/linear_image.h"
+#include "frame_pictures.h"
+#include "frames/shared_search.h"
+#include "image/image.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::unique_ptr<SharedSearch> search_over(const std::vector<std::string>& files, int threads) {
+  std::unique_ptr<SharedSearch> search = shared_search_new(static_cast<int>(files.size()), threads);
+  if (!search) return nullptr;
+  TempDir dir;
+  LinearImage linear = linear_image_new();
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    write_file(dir.file("f.ppm"), files[k]);
+    ImagePtr picture = image_load_file(dir.file("f.ppm").c_str());
+    if (!picture) return nullptr;
+    linearise_image(*picture, linear);
+    shared_search_prepare_frame(*search, static_cast<int>(k), linear);
+  }
+  return search;
+}
+
+void append_line(void* context, const char* line) { static_cast<std::string*>(context)->append(line); }
+
+TEST(SharedSearchOnPictures, GivesThePlainWaysWinnerOnAnyNumberOfThreads) {
+  const std::vector<std::string> files = three_different_frames();
+  std::unique_ptr<SharedSearch> reference = search_over(files, 1);
+  ASSERT_NE(reference, nullptr);
+  for (const ColourChoice& allowed : {ColourChoice{}, ColourChoice{ANY_COLOUR, ANY_COLOUR, 4}}) {
+    SCOPED_TRACE(testing::Message() << "aux fixed to " << allowed.aux);
+    const GlobalColours plain = shared_search_plain(*reference, allowed);
+    std::string first_lines;
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      std::unique_ptr<SharedSearch> search = search_over(files, threads);
+      ASSERT_NE(search, nullptr);
+      std::string lines;
+      const GlobalColours got = shared_search_winner(*search, ProgressSink{append_line, &lines}, allowed);
+      EXPECT_EQ(got.bck, plain.bck);
+      EXPECT_EQ(got.brd, plain.brd);
+      EXPECT_EQ(got.aux, plain.aux);
+      if (first_lines.empty()) first_lines = lines;
+      EXPECT_EQ(lines, first_lines) << "the lines depend on the threads";
+    }
+  }
+}
+
+// The threads alone, on two frames: the same winner and lines as one
+// thread (short enough for the thread sanitizer).
+TEST(SharedSearchThreads, GiveTheWinnerAndLinesOfOneThread) {
+  const std::vector<std::string> all = three_different_frames();
+  const std::vector<std::string> files{all[0], all[1]};
+  std::string one_thread_lines;
+  GlobalColours one_thread{};
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::unique_ptr<SharedSearch> search = search_over(files, threads);
+    ASSERT_NE(search, nullptr);
+    std::string lines;
+    const GlobalColours got = shared_search_winner(*search, ProgressSink{append_line, &lines});
+    if (threads == 1) {
+      one_thread = got;
+      one_thread_lines = lines;
+      continue;
+    }
+    EXPECT_EQ(got.bck, one_thread.bck);
+    EXPECT_EQ(got.brd, one_thread.brd);
+    EXPECT_EQ(got.aux, one_thread.aux);
+    EXPECT_EQ(lines, one_thread_lines);
+  }
+}
+
+}  // namespace
