@@ -13,6 +13,12 @@ constexpr std::int32_t SHARE_BELOW_AHEAD = 1;
 
 using Triple = std::array<std::int32_t, CHANNELS>;
 
+// The candidate (background, character, border, auxiliary) a multicolour
+// bit pair stands for: MULTICOLOUR_CODE read backwards.
+constexpr int CANDIDATE_OF_CODE[4] = {0, 2, 1, 3};
+static_assert(MULTICOLOUR_CODE[CANDIDATE_OF_CODE[0]] == 0 && MULTICOLOUR_CODE[CANDIDATE_OF_CODE[1]] == 1 &&
+              MULTICOLOUR_CODE[CANDIDATE_OF_CODE[2]] == 2 && MULTICOLOUR_CODE[CANDIDATE_OF_CODE[3]] == 3);
+
 // The picture value plus the diffused error, rounded from sixteenths (the
 // shift floors, so +8 rounds half up) and clamped before it is scored.
 Triple corrected_value(const std::int32_t* row, int p, const Triple& sums) noexcept {
@@ -44,12 +50,13 @@ Triple second_of_pair(const std::int32_t* row, int p2, const Triple& sums, const
 }  // namespace
 
 void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& linear, std::int32_t x, std::int32_t y,
-                     std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd,
-                     int aux) noexcept {
+                     std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd, int aux,
+                     bool placed) noexcept {
   const int column = x / CELL_SIZE;
   const int m = screen.bytes[colour_offset(column, y / CELL_SIZE)];
   const int cand[4] = {bck, m & CHARACTER_COLOUR_MASK, brd, aux};
   const std::int32_t* row = linear[y];
+  const std::uint8_t given = screen.bytes[bitmap_offset(column, y)];
   std::uint8_t bitmap = 0;
 
   if ((m & MULTICOLOUR_BIT) == 0) {
@@ -58,8 +65,8 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
       const int p = x + k;
       const Triple v = corrected_value(row, p, cur_errors[p + 1]);
       double best = PIXEL_SCORE_BOUND;
-      int choice = 0;
-      for (int i = 0; i < 2; ++i) {
+      int choice = placed ? (given >> (7 - k)) & 1 : 0;
+      for (int i = 0; i < 2 && !placed; ++i) {
         const double d = colour_distance(v.data(), palette_linear[cand[i]].data());
         if (best > d) {
           best = d;
@@ -81,8 +88,8 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
       const int p2 = p1 + dir;
       const Triple cv1 = corrected_value(row, p1, cur_errors[p1 + 1]);
       double best = PAIR_SCORE_BOUND;
-      int choice = 0;
-      for (int i = 0; i < 4; ++i) {
+      int choice = placed ? CANDIDATE_OF_CODE[(given >> (6 - 2 * q)) & 3] : 0;
+      for (int i = 0; i < 4 && !placed; ++i) {
         const std::int32_t* colour = palette_linear[cand[i]].data();
         const Triple e1 = difference(cv1, colour);
         const Triple cv2 = second_of_pair(row, p2, cur_errors[p2 + 1], e1);
@@ -113,7 +120,7 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
 
 void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear, ErrorRow& cur_errors,
                  ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
-                 const ProgressSink& progress) noexcept {
+                 const ProgressSink& progress, const PlacedCells* placed) noexcept {
   for (std::uint32_t line = 0; line < height; ++line) {
     const int y = static_cast<int>(line);
     progress_line(progress, "Line %d ...\n", y);
@@ -121,7 +128,9 @@ void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear,
     const int dir = (y % 2 == 1) ? 1 : -1;
     for (int step = 0; step < SCREEN_COLUMNS; ++step) {
       const int column = dir > 0 ? step : SCREEN_COLUMNS - 1 - step;
-      dither_cell_row(screen, preview, linear, CELL_SIZE * column, y, dir, cur_errors, next_errors, bck, brd, aux);
+      const bool given = placed != nullptr && placed->cell[column][y / CELL_SIZE];
+      dither_cell_row(screen, preview, linear, CELL_SIZE * column, y, dir, cur_errors, next_errors, bck, brd, aux,
+                      given);
     }
     cur_errors = next_errors;
     next_errors = ErrorRow{};

@@ -11,6 +11,7 @@
 
 #include "geometry/screen_geometry.h"
 #include "colour/linear_image.h"
+#include "dither/dither.h"
 #include "image/image.h"
 #include "search/colour_search.h"
 #include "search/colour_choice.h"
@@ -68,8 +69,12 @@ SearchLedger& conversion_open_search(ConversionSteps& steps, const ColourChoice&
 ComboOutcome conversion_measure(ConversionSteps& steps, const GlobalColours& combination, double bound) noexcept;
 
 // Draws the search's winner, dithers it with its "Line ..." progress lines
-// and encodes it, leaving the results in steps.result.
-void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress) noexcept;
+// and encodes it, leaving the results in steps.result. With kept cells (a
+// frame of a sequence whose cells did not change), those cells take their
+// colour byte and bitmap from kept_screen, drawn with the same colours, and
+// the dithering carries on the error they make.
+void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress,
+                       const PlacedCells* kept = nullptr, const ScreenImage* kept_screen = nullptr) noexcept;
 
 // The picture held in PICTURE_BYTES bytes, or null when memory runs out.
 ImagePtr picture_from_rgb(const std::uint8_t* rgb) noexcept;

@@ -52,6 +52,34 @@ constexpr FlagOption FLAG_OPTIONS[] = {
     {"--compare", &FramesOptions::compare},
 };
 
+// A whole number for --steady: digits only, below 2^63.
+std::optional<std::uint64_t> threshold_of(std::string_view text) {
+  constexpr std::size_t THRESHOLD_DIGITS_MAX = 18;  // 10^18 - 1 < 2^63
+  if (text.empty()) return std::nullopt;
+  std::size_t first = 0;
+  while (first + 1 < text.size() && text[first] == '0') ++first;
+  if (text.size() - first > THRESHOLD_DIGITS_MAX) return std::nullopt;
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    if (i >= first) value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  return value;
+}
+
+// "--name VALUE" or "--name=VALUE": the value, taking the next argument in
+// the first form; nothing when arg is another option.
+std::optional<std::optional<std::string_view>> value_option(std::string_view name, std::string_view arg, int& i,
+                                                            int argc, const char* const* argv) {
+  if (arg == name) {
+    if (i + 1 < argc) return std::optional<std::string_view>(argv[++i]);
+    return std::optional<std::string_view>();
+  }
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=')
+    return std::optional<std::string_view>(arg.substr(name.size() + 1));
+  return std::nullopt;
+}
+
 }  // namespace
 
 FramesOptions parse_frames_options(int argc, const char* const* argv) {
@@ -83,6 +111,20 @@ FramesOptions parse_frames_options(int argc, const char* const* argv) {
         flag = true;
       }
     if (flag) continue;
+    if (const auto steady = value_option("--steady", arg, i, argc, argv)) {
+      if (!*steady) return usage_error("--steady needs a whole number, the change a cell may have to be kept");
+      const std::optional<std::uint64_t> threshold = threshold_of(**steady);
+      if (!threshold)
+        return usage_error("--steady takes a whole number from 0 to 999999999999999999, not '" +
+                           std::string(**steady) + "'");
+      options.steady = threshold;
+      continue;
+    }
+    if (const auto delta = value_option("--delta", arg, i, argc, argv)) {
+      if (!*delta || (*delta)->empty()) return usage_error("--delta needs the name of the file to write");
+      options.delta_path = std::string(**delta);
+      continue;
+    }
     const ColourOption* matched = nullptr;
     std::optional<std::string_view> value;
     for (const ColourOption& option : COLOUR_OPTIONS) {

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of tessera-frames, read into a plain record.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ struct FramesOptions {
   ColourChoice fixed;     // colours the user fixed; the search chooses the rest
   bool previews = false;  // also NAME.preview.ppm for each frame
   bool compare = false;   // also search each frame alone, to tell the price of sharing
+  std::optional<std::uint64_t> steady;  // cells that changed by at most this keep the previous frame's drawing
+  std::string delta_path;               // where to write the delta file, empty for none
   std::string output_dir;
   std::vector<std::string> frames;
   std::string error;

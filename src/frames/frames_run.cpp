@@ -17,9 +17,12 @@
 #include "frames/frame_names.h"
 #include "frames/frames_options.h"
 #include "frames/frames_progress.h"
+#include "frames/delta_file.h"
 #include "frames/shared_search.h"
+#include "frames/steady_cells.h"
 #include "image/image.h"
 #include "output/file_identity.h"
+#include "output/output_file.h"
 #include "output/same_output.h"
 #include "screen/screen_file.h"
 
@@ -34,7 +37,8 @@ constexpr mode_t NEW_FOLDER_MODE = 0777;  // less the umask, as mkdir(1) makes o
 
 void print_usage(std::FILE* stream) {
   std::fprintf(stream,
-               "Usage: %s [--bck N] [--brd N] [--aux N] [--previews] [--compare] OUTPUT_DIR FRAME...\n"
+               "Usage: %s [--bck N] [--brd N] [--aux N] [--previews] [--compare]\n"
+               "          [--steady T] [--delta FILE] OUTPUT_DIR FRAME...\n"
                "Converts a sequence of 224 x 283 P6 pictures with one set of screen colours,\n"
                "the one whose summed error over all the frames is least, and writes\n"
                "OUTPUT_DIR/NAME.bin for each FRAME (NAME: its file name without the last\n"
@@ -45,6 +49,9 @@ void print_usage(std::FILE* stream) {
                "  --aux N       fix the auxiliary colour (0 to 15)\n"
                "  --previews    also write OUTPUT_DIR/NAME.preview.ppm for each frame\n"
                "  --compare     also search each frame alone, and tell what sharing costs\n"
+               "  --steady T    a cell whose picture changed by at most T (in the units of\n"
+               "                the error lines) keeps the previous frame's drawing\n"
+               "  --delta FILE  also write FILE: each frame's changed cells, for a player\n"
                "  --help        show this text and exit\n"
                "  --version     show the version and exit\n"
                "\n"
@@ -98,7 +105,7 @@ std::optional<Refusal> check_folder(const std::string& folder, bool& exists) {
 // Every output against every input and every other output, by what file it
 // would write (through links and hard links too).
 std::optional<Refusal> check_outputs(const std::vector<Frame>& frames, const std::vector<FileIdentity>& inputs,
-                                     bool previews) {
+                                     bool previews, const std::string& delta_path) {
   std::set<std::pair<dev_t, ino_t>> input_files;
   for (const FileIdentity& id : inputs)
     if (id.known) input_files.insert({id.device, id.inode});
@@ -117,6 +124,8 @@ std::optional<Refusal> check_outputs(const std::vector<Frame>& frames, const std
     if (previews)
       if (auto refused = check(frame.preview_path)) return refused;
   }
+  if (!delta_path.empty())
+    if (auto refused = check(delta_path)) return refused;
   return std::nullopt;
 }
 
@@ -141,10 +150,19 @@ std::optional<Refusal> take_frame(const Frame& frame, SharedSearch& search, int 
 struct FrameResult {
   bool ok = false;
   double total = 0.0;
+  int kept = 0;  // cells kept from the previous frame
   Conversion conversion;
 };
 
-FrameResult convert_frame(const Frame& frame, const GlobalColours& colours) {
+// What the next frame may keep of this one: its working picture and its
+// drawing.
+struct Previous {
+  LinearImage linear;
+  ScreenImagePtr screen;
+};
+
+FrameResult convert_frame(const Frame& frame, const GlobalColours& colours, const std::optional<std::uint64_t>& steady,
+                          Previous& previous) {
   FrameResult result;
   ImagePtr picture = image_load_file(frame.path.c_str());
   if (!picture || !is_convertible_picture(*picture)) return result;
@@ -153,7 +171,14 @@ FrameResult convert_frame(const Frame& frame, const GlobalColours& colours) {
   const ProgressSink silent{};
   conversion_prepare(*steps, silent);
   result.total = conversion_measure(*steps, colours, SCREEN_ERROR_BOUND).total;
-  conversion_finish(*steps, colours, silent);
+  PlacedCells kept{};
+  const bool keeping = steady && previous.linear && previous.screen;
+  if (keeping) result.kept = steady_cells_find(previous.linear, steps->linear, *steady, kept);
+  conversion_finish(*steps, colours, silent, keeping ? &kept : nullptr, keeping ? previous.screen.get() : nullptr);
+  if (steady) {
+    previous.linear = std::move(steps->linear);
+    previous.screen = std::move(steps->screen);
+  }
   result.conversion = std::move(steps->result);
   result.ok = true;
   return result;
@@ -246,7 +271,7 @@ int run(const FramesOptions& options) {
                                   inputs[static_cast<std::size_t>(k)]))
       return refuse(*refused);
   linear = LinearImage{};
-  if (auto refused = check_outputs(frames, inputs, options.previews)) return refuse(*refused);
+  if (auto refused = check_outputs(frames, inputs, options.previews, options.delta_path)) return refuse(*refused);
 
   FramesProgress progress = frames_progress_new(stderr, isatty(fileno(stderr)) == 1);
   const GlobalColours winner =
@@ -261,16 +286,26 @@ int run(const FramesOptions& options) {
   }
   SummedTotal shared_sum = 0;
   SummedTotal own_sum = 0;
+  Previous previous;
+  DeltaFile delta;
+  ScreenFileBytes previous_screen_file{};
   for (int k = 0; k < count; ++k) {
     const Frame& frame = frames[static_cast<std::size_t>(k)];
     frames_progress_frame(progress, k + 1, count);
-    const FrameResult result = convert_frame(frame, winner);
+    const FrameResult result = convert_frame(frame, winner, options.steady, previous);
     if (!result.ok) {
       frames_progress_clear(progress);
       print_failure(frame.path, "cannot be read again, or no memory to convert it");
       return FRAMES_EXIT_FAILURE;
     }
     std::string line = frame.path + ": error=" + error_text(result.total);
+    if (options.steady && k > 0) line += "; " + std::to_string(result.kept) + " of 1008 cells kept";
+    if (!options.delta_path.empty()) {
+      if (k == 0) delta_begin(delta, static_cast<std::uint32_t>(count), result.conversion.screen_file);
+      const int changed = delta_add_frame(delta, k == 0 ? nullptr : &previous_screen_file, result.conversion.screen_file);
+      if (k > 0) line += "; " + std::to_string(changed) + " cells changed";
+      previous_screen_file = result.conversion.screen_file;
+    }
     shared_sum += summed_of(result.total);
     if (options.compare) {
       const OwnBest own = search_alone(frame, options.fixed, threads);
@@ -289,6 +324,19 @@ int run(const FramesOptions& options) {
     }
   }
   frames_progress_clear(progress);
+  if (!options.delta_path.empty()) {
+    OutputFile file;
+    if (output_file_open(file, options.delta_path.c_str())) {
+      output_file_write(file, delta.bytes.data(), delta.bytes.size());
+      output_file_finish(file);
+    }
+    if (!output_written(file.outcome)) {
+      print_failure(options.delta_path, output_failure_text(file.outcome));
+      return FRAMES_EXIT_FAILURE;
+    }
+    const std::string warning = output_warning_text(file.outcome);
+    if (!warning.empty()) print_failure(options.delta_path, warning);
+  }
   if (options.compare) {
     // The price of sharing: how far the shared colours' sum lies above the
     // sum of every frame's own best, in hundredths of a per cent, exactly.

@@ -201,6 +201,15 @@ const Refusal REFUSALS[] = {
        fs::create_symlink("f.bin", dir.path() / "out/g.bin");
      },
      {"out", "f.ppm", "g.ppm"}, 1, "out/g.bin: is the same file as out/f.bin"},
+    {"SteadyNotANumber", one_frame, {"--steady", "-1", "out", "f.ppm"}, 2, "--steady takes a whole number"},
+    {"SteadyWithoutAValue", one_frame, {"out", "f.ppm", "--steady"}, 2, "--steady needs a whole number"},
+    {"DeltaOntoAFrame", one_frame, {"--delta", "f.ppm", "out", "f.ppm"}, 1, "f.ppm: is one of the frames"},
+    {"DeltaOntoAScreenFile",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       std::filesystem::create_directory(dir.path() / "out");
+     },
+     {"--delta", "out/f.bin", "out", "f.ppm"}, 1, "out/f.bin: is the same file as out/f.bin"},
     {"OutputFolderIsAFile",
      [](const TempDir& dir) {
        one_frame(dir);
