@@ -92,7 +92,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "tessera turns a 224 x 283 true-colour P6 picture into a full-screen picture for\n"
     "the VIC-20's character mode: a 9,074-byte screen file (colour registers,\n"
     "bitmap and cell colours) and a preview in the 16 display colours.\n"
-    "tessera-view draws a screen file as a PNG or PPM picture, with its border.")
+    "tessera-view draws a screen file as a PNG or PPM picture, with its border.\n"
+    "tessera-frames converts a sequence of frames with the one set of screen\n"
+    "colours that is best for them all.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -3,6 +3,12 @@
 # many at once as there are processors, and draws each screen as a PNG.
 #
 #   tools/convert-folder.sh INPUT_FOLDER OUTPUT_FOLDER [tessera-view options]
+#   tools/convert-folder.sh --shared INPUT_FOLDER OUTPUT_FOLDER [tessera-frames options]
+#
+# With --shared the pictures are one sequence, in name order (C locale),
+# converted by tessera-frames with one set of screen colours for them all;
+# each screen is then drawn as NAME.png by tessera-view. TESSERA_FRAMES names
+# that program (default: the one on PATH).
 #
 # For INPUT_FOLDER/NAME.ppm (a file, or a link to one) it writes
 # OUTPUT_FOLDER/NAME.bin (the screen file) and OUTPUT_FOLDER/NAME.png
@@ -15,10 +21,17 @@
 # picture failed, with 2 for wrong options.
 set -euo pipefail
 
-if (($# < 2)); then
+usage() {
   echo "usage: $0 INPUT_FOLDER OUTPUT_FOLDER [tessera-view options]" >&2
+  echo "       $0 --shared INPUT_FOLDER OUTPUT_FOLDER [tessera-frames options]" >&2
   exit 2
+}
+shared=false
+if [[ ${1-} == --shared ]]; then
+  shared=true
+  shift
 fi
+(($# >= 2)) || usage
 input=$1
 output=$2
 shift 2
@@ -29,6 +42,29 @@ if [[ $output == -* ]]; then output=./$output; fi
 
 export TESSERA=${TESSERA:-tessera}
 export TESSERA_VIEW=${TESSERA_VIEW:-tessera-view}
+TESSERA_FRAMES=${TESSERA_FRAMES:-tessera-frames}
+
+if $shared; then
+  # One sequence: every picture, in the C locale's name order, kept whole
+  # through NUL-separated names.
+  pictures=()
+  while IFS= read -r -d '' picture; do pictures+=("$picture"); done < <(
+    find -L "$input" -maxdepth 1 -type f -name '*.ppm' -print0 | LC_ALL=C sort -z)
+  if ((${#pictures[@]} == 0)); then
+    echo "$0: no .ppm picture in $input" >&2
+    exit 1
+  fi
+  status=0
+  "$TESSERA_FRAMES" "$@" -- "$output" "${pictures[@]}" || status=$?
+  ((status == 0)) || exit "$status"
+  for picture in "${pictures[@]}"; do
+    name=${picture##*/}
+    name=${name%.ppm}
+    "$TESSERA_VIEW" -- "$output/$name.bin" "$output/$name.png" || exit 1
+    echo "$picture -> $output/$name.bin, $output/$name.png"
+  done
+  exit 0
+fi
 # One process per picture already keeps every core busy; threads of its own
 # in each would only compete with the others.
 export TESSERA_THREADS=1

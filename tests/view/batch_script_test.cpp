@@ -238,3 +238,35 @@ TEST_F(BatchScript, JobsMustBeACountOfOneOrMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// --shared: the folder's pictures as one sequence in name order, through
+// tessera-frames: the files it gives when run on the sorted names itself,
+// one set of colours for all, and a picture of each screen.
+TEST_F(BatchScript, SharedConvertsTheFolderAsOneSequence) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "in");
+  write_file(dir.file("in/b.ppm"), other_picture());
+  write_file(dir.file("in/a.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  write_file(dir.file("in/B.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  setenv("TESSERA_FRAMES", TESSERA_FRAMES_BINARY, 1);
+  const ProcessResult r = run({"--shared", dir.file("in"), dir.file("out"), "--steady", "0"});
+  unsetenv("TESSERA_FRAMES");
+  ASSERT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_EQ(directory_entries(dir.path() / "out"),
+            (std::vector<std::string>{"B.bin", "B.png", "a.bin", "a.png", "b.bin", "b.png"}));
+  // The same run by hand, in the C locale's order: B, a, b.
+  const ProcessResult direct = run_process(
+      TESSERA_FRAMES_BINARY, {"--steady", "0", dir.file("direct"), dir.file("in/B.ppm"), dir.file("in/a.ppm"),
+                              dir.file("in/b.ppm")});
+  ASSERT_EQ(direct.exit_status, 0) << direct.standard_error;
+  for (const char* name : {"B.bin", "a.bin", "b.bin"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(read_file(dir.file(std::string("out/") + name)) == read_file(dir.file(std::string("direct/") + name)));
+  }
+  EXPECT_TRUE(view_test::read_png(dir.file("out/a.png")));
+  EXPECT_EQ(read_file(dir.file("out/a.bin")).substr(0, 2), read_file(dir.file("out/b.bin")).substr(0, 2));
+}
+
+}  // namespace
