@@ -87,14 +87,19 @@ void shared_search_prepare_frame(SharedSearch& search, int k, const LinearImage&
 }
 
 SharedOutcome shared_search_measure(SharedSearchThread& thread, const GlobalColours& c, SummedTotal bound) noexcept {
-  return measure_frames_in_order(thread.order, c, bound, [&](int k, const GlobalColours& combination, double frame_bound) {
-    FastSearch& frame = *thread.frames[static_cast<std::size_t>(k)];
-    const double total = fast_combo_total(frame, combination.bck, combination.brd, combination.aux, frame_bound);
-    // As one picture's search: after a combination that may win, the
-    // frame's heaviest strips go first.
-    if (frame_bound > total) fast_search_order_strips(frame);
-    return ComboOutcome{total, frame.brd_aux_ties};
-  });
+  const SharedOutcome outcome =
+      measure_frames_in_order(thread.order, c, bound, [&](int k, const GlobalColours& combination, double frame_bound) {
+        FastSearch& frame = *thread.frames[static_cast<std::size_t>(k)];
+        const double total = fast_combo_total(frame, combination.bck, combination.brd, combination.aux, frame_bound);
+        return ComboOutcome{total, frame.brd_aux_ties};
+      });
+  // As one picture's search, after a combination that may win (its sum,
+  // not one frame's total, below the bound): each frame's heaviest strips
+  // under it go first, so that later combinations are given up sooner. A
+  // frame's own allowance is loose, so its own total says little.
+  if (bound > outcome.total)
+    for (FastSearch* frame : thread.frames) fast_search_order_strips(*frame);
+  return outcome;
 }
 
 GlobalColours shared_search_winner(SharedSearch& search, const ProgressSink& progress, const ColourChoice& allowed,

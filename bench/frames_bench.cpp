@@ -1,0 +1,360 @@
+// frames_bench: tessera-frames against the batch way (tessera on each frame
+// in turn), side by side in one run, on sequences made from the sample: a
+// pan, a zoom, a fade to black, a cross-fade to another picture, the still
+// sample with fresh noise in every frame, and unrelated pictures; 8 and 24
+// frames of each and a pan of 100. For each: the wall times and their ratio
+// at 1 thread and at every processor, tessera-frames' peak memory, the price
+// of sharing (--compare), and with and without --steady 0 the share of cells
+// that change from frame to frame and the error of the drawn frames.
+//
+// Usage: frames_bench [--quick] [--threads N]
+//
+// --quick runs 8 frames of each kind only. The table goes to standard output
+// in Markdown. Exit status 1 when a run fails.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "colour/colour_distance.h"
+#include "colour/linear_image.h"
+#include "driver/thread_count.h"
+#include "image/image.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t PIXELS = std::size_t{PICTURE_WIDTH} * PICTURE_HEIGHT;
+
+struct Rgb {
+  std::vector<unsigned char> bytes = std::vector<unsigned char>(PIXELS * 3);
+  unsigned char* at(int x, int y) { return &bytes[(std::size_t{PICTURE_WIDTH} * y + x) * 3]; }
+  const unsigned char* at(int x, int y) const { return &bytes[(std::size_t{PICTURE_WIDTH} * y + x) * 3]; }
+};
+
+Rgb sample() {
+  Rgb picture;
+  ImagePtr image = image_load(TESSERA_SAMPLE_BASE);
+  if (!image) return picture;
+  for (int y = 0; y < PICTURE_HEIGHT; ++y) std::memcpy(picture.at(0, y), image->rows[y], std::size_t{PICTURE_WIDTH} * 3);
+  return picture;
+}
+
+// The other picture of the cross-fade: smooth shapes on a gradient.
+Rgb gradient_picture(unsigned seed) {
+  Rgb picture;
+  std::mt19937 random(seed);
+  const int cx = static_cast<int>(random() % PICTURE_WIDTH), cy = static_cast<int>(random() % PICTURE_HEIGHT);
+  const int tint = static_cast<int>(random() % 256);
+  for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+      unsigned char* p = picture.at(x, y);
+      const int d = static_cast<int>(std::sqrt(double((x - cx) * (x - cx) + (y - cy) * (y - cy))));
+      p[0] = static_cast<unsigned char>((255 * x / PICTURE_WIDTH + tint) % 256);
+      p[1] = static_cast<unsigned char>(255 * y / PICTURE_HEIGHT);
+      p[2] = static_cast<unsigned char>(d < 60 ? 240 : (tint * 3) % 256);
+    }
+  return picture;
+}
+
+// Pixel (x, y) of the source in the frame's view, clamped at the edges.
+const unsigned char* clamped(const Rgb& source, double x, double y) {
+  const int ix = std::min(PICTURE_WIDTH - 1, std::max(0, static_cast<int>(std::lround(x))));
+  const int iy = std::min(PICTURE_HEIGHT - 1, std::max(0, static_cast<int>(std::lround(y))));
+  return source.at(ix, iy);
+}
+
+using Maker = std::function<Rgb(int k, int n)>;
+
+struct Kind {
+  const char* name;
+  bool related;
+  Maker make;
+};
+
+std::vector<Kind> kinds() {
+  const Rgb base = sample();
+  const Rgb other = gradient_picture(7);
+  return {
+      {"pan", true,
+       [base](int k, int) {
+         Rgb f;
+         for (int y = 0; y < PICTURE_HEIGHT; ++y)
+           for (int x = 0; x < PICTURE_WIDTH; ++x) std::memcpy(f.at(x, y), clamped(base, x - 2.0 * k, y), 3);
+         return f;
+       }},
+      {"zoom", true,
+       [base](int k, int n) {
+         Rgb f;
+         const double scale = 1.0 + 0.3 * k / n;
+         for (int y = 0; y < PICTURE_HEIGHT; ++y)
+           for (int x = 0; x < PICTURE_WIDTH; ++x)
+             std::memcpy(f.at(x, y), clamped(base, 112 + (x - 112) / scale, 141 + (y - 141) / scale), 3);
+         return f;
+       }},
+      {"fade to black", true,
+       [base](int k, int n) {
+         Rgb f = base;
+         for (unsigned char& v : f.bytes) v = static_cast<unsigned char>(v * (n - 1 - k) / (n - 1));
+         return f;
+       }},
+      {"cross-fade", true,
+       [base, other](int k, int n) {
+         Rgb f;
+         for (std::size_t i = 0; i < f.bytes.size(); ++i)
+           f.bytes[i] = static_cast<unsigned char>((base.bytes[i] * (n - 1 - k) + other.bytes[i] * k) / (n - 1));
+         return f;
+       }},
+      {"still with noise", true,
+       [base](int k, int) {
+         Rgb f = base;
+         std::mt19937 random(100 + static_cast<unsigned>(k));
+         for (unsigned char& v : f.bytes) v = static_cast<unsigned char>(std::min(255, std::max(0, v + static_cast<int>(random() % 7) - 3)));
+         return f;
+       }},
+      {"unrelated pictures", false,
+       [base](int k, int) {
+         if (k == 0) return base;
+         return gradient_picture(1000 + static_cast<unsigned>(k));
+       }},
+  };
+}
+
+bool write_ppm(const std::string& path, const Rgb& picture) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  std::fprintf(out, "P6\n%d %d\n255\n", PICTURE_WIDTH, PICTURE_HEIGHT);
+  const bool ok = std::fwrite(picture.bytes.data(), 1, picture.bytes.size(), out) == picture.bytes.size();
+  return std::fclose(out) == 0 && ok;
+}
+
+struct Run {
+  bool ok = false;
+  double seconds = 0.0;
+  long peak_kib = 0;
+  std::string standard_error;
+};
+
+// Runs a program with TESSERA_THREADS set, standard error kept in a file.
+Run run(const std::vector<std::string>& args, int threads, const std::string& err_path) {
+  Run result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> owned = args;
+  std::vector<char*> argv;
+  for (std::string& a : owned) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "TESSERA_THREADS=", 16) != 0) variables.emplace_back(*e);
+  variables.push_back("TESSERA_THREADS=" + std::to_string(threads));
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, owned[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return result;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return result;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peak_kib = usage.ru_maxrss;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::FILE* in = std::fopen(err_path.c_str(), "rb");
+  if (in != nullptr) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) result.standard_error.append(buffer, n);
+    std::fclose(in);
+  }
+  return result;
+}
+
+std::string read_all(const std::string& path) {
+  std::string text;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return text;
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+  std::fclose(in);
+  return text;
+}
+
+// The cells whose colour byte or bitmap differ between two screen files.
+int changed_cells(const std::string& a, const std::string& b) {
+  int changed = 0;
+  for (int r = 0; r < SCREEN_ROWS; ++r)
+    for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+      bool same = a[8066 + 28 * r + c] == b[8066 + 28 * r + c];
+      for (int y = 0; y < CELL_SIZE && same; ++y)
+        same = a[2 + 288 * c + 8 * r + y] == b[2 + 288 * c + 8 * r + y];
+      if (!same) ++changed;
+    }
+  return changed;
+}
+
+// How far a drawn frame (its preview) lies from its picture: the sum of the
+// weighted squared differences in linear light, as the search measures one.
+double drawn_error(const std::string& picture_path, const std::string& preview_path) {
+  ImagePtr picture = image_load_file(picture_path.c_str());
+  ImagePtr preview = image_load_file(preview_path.c_str());
+  if (!picture || !preview) return -1.0;
+  LinearImage a = linear_image_new(), b = linear_image_new();
+  if (!a || !b) return -1.0;
+  linearise_image(*picture, a);
+  linearise_image(*preview, b);
+  double total = 0.0;
+  for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    for (int x = 0; x < PICTURE_WIDTH; ++x) total += colour_distance(&a[y][CHANNELS * x], &b[y][CHANNELS * x]);
+  return total;
+}
+
+std::string price_of_sharing(const std::string& err) {
+  const std::size_t at = err.find("% above the frames' own best");
+  if (at == std::string::npos) return "?";
+  const std::size_t start = err.rfind(", ", at);
+  return err.substr(start + 2, at - start - 2) + " %";
+}
+
+struct SteadyFigures {
+  double changed_share = 0.0;  // of the cells, frame to frame, averaged
+  double error = 0.0;          // summed over the drawn frames
+};
+
+std::optional<SteadyFigures> steady_figures(const std::string& folder, const std::vector<std::string>& frames,
+                                            bool steady, int threads) {
+  const std::string out = folder + (steady ? "/steady" : "/alone");
+  std::vector<std::string> args{TESSERA_FRAMES_BINARY, "--previews"};
+  if (steady) {
+    args.push_back("--steady");
+    args.push_back("0");
+  }
+  args.push_back(out);
+  args.insert(args.end(), frames.begin(), frames.end());
+  if (!run(args, threads, folder + "/steady.err").ok) return std::nullopt;
+  SteadyFigures figures;
+  std::string previous;
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const std::string name = fs::path(frames[k]).stem().string();
+    const std::string screen = read_all(out + "/" + name + ".bin");
+    if (k > 0) figures.changed_share += changed_cells(previous, screen) / 1008.0 / static_cast<double>(frames.size() - 1);
+    previous = screen;
+    figures.error += drawn_error(frames[k], out + "/" + name + ".preview.ppm");
+  }
+  return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quick = false;
+  int most = usable_processor_count();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      quick = true;
+    } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+      most = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: frames_bench [--quick] [--threads N]\n");
+      return 2;
+    }
+  }
+  std::error_code error;
+  std::string scratch = (fs::temp_directory_path(error) / "frames-bench-XXXXXX").string();
+  if (mkdtemp(scratch.data()) == nullptr) return 1;
+  std::printf("| sequence | frames | threads | batch | tessera-frames | ratio | peak memory | price of sharing |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::vector<std::string> steady_rows;
+  bool failed = false;
+  struct Length {
+    const char* kind;  // null: every kind
+    int frames;
+  };
+  std::vector<Length> lengths{{nullptr, 8}};
+  if (!quick) {
+    lengths.push_back({nullptr, 24});
+    lengths.push_back({"pan", 100});
+  }
+  const std::vector<Kind> all_kinds = kinds();
+  for (const Length& length : lengths)
+    for (std::size_t kind_index = 0; kind_index < all_kinds.size(); ++kind_index) {
+      const Kind& kind = all_kinds[kind_index];
+      if (length.kind != nullptr && std::strcmp(length.kind, kind.name) != 0) continue;
+      const int n = length.frames;
+      const std::string folder = scratch + "/" + std::to_string(n) + "-" + std::to_string(kind_index);
+      fs::create_directories(folder, error);
+      std::vector<std::string> frames;
+      for (int k = 0; k < n; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/f%03d.ppm", k);
+        frames.push_back(folder + name);
+        if (!write_ppm(frames.back(), kind.make(k, n))) return 1;
+      }
+      for (const int threads : {1, most}) {
+        // The batch way: tessera on each frame, one after another.
+        double batch = 0.0;
+        for (int k = 0; k < n; ++k) {
+          const std::string base = frames[static_cast<std::size_t>(k)].substr(0, frames[static_cast<std::size_t>(k)].size() - 4);
+          const Run one = run({TESSERA_BINARY, base, folder + "/p", folder + "/s.bin"}, threads, folder + "/t.err");
+          failed = failed || !one.ok;
+          batch += one.seconds;
+        }
+        std::vector<std::string> args{TESSERA_FRAMES_BINARY, folder + "/out"};
+        args.insert(args.end(), frames.begin(), frames.end());
+        const Run shared = run(args, threads, folder + "/f.err");
+        failed = failed || !shared.ok;
+        std::string price = "";
+        if (threads == most) {
+          std::vector<std::string> compare{TESSERA_FRAMES_BINARY, "--compare", folder + "/cmp"};
+          compare.insert(compare.end(), frames.begin(), frames.end());
+          const Run c = run(compare, threads, folder + "/c.err");
+          price = c.ok ? price_of_sharing(c.standard_error) : "failed";
+        }
+        std::printf("| %s | %d | %d | %.2f s | %.2f s | %.3f | %.0f MiB | %s |\n", kind.name, n, threads, batch,
+                    shared.seconds, shared.seconds / batch, shared.peak_kib / 1024.0, price.c_str());
+        std::fflush(stdout);
+      }
+      if (n <= 24) {
+        const auto alone = steady_figures(folder, frames, false, most);
+        const auto steady = steady_figures(folder, frames, true, most);
+        if (!alone || !steady) {
+          failed = true;
+        } else {
+          char row[256];
+          std::snprintf(row, sizeof row, "| %s | %d | %.1f %% | %.1f %% | %+.2f %% |", kind.name, n,
+                        100.0 * alone->changed_share, 100.0 * steady->changed_share,
+                        100.0 * (steady->error - alone->error) / alone->error);
+          steady_rows.push_back(row);
+        }
+      }
+      fs::remove_all(folder, error);
+    }
+  std::printf("\n| sequence | frames | cells changed per frame | with --steady 0 | error of the drawn frames with it |\n");
+  std::printf("|---|---:|---:|---:|---:|\n");
+  for (const std::string& row : steady_rows) std::printf("%s\n", row.c_str());
+  fs::remove_all(scratch, error);
+  return failed ? 1 : 0;
+}
