@@ -2,7 +2,7 @@
 // in turn), side by side in one run, on sequences made from the sample: a
 // pan, a zoom, a fade to black, a cross-fade to another picture, the still
 // sample with fresh noise in every frame, and unrelated pictures; 8 and 24
-// frames of each and a pan of 100. For each: the wall times and their ratio
+// frames of each and a pan of 100. For each: the wall and processor times and their ratios
 // at 1 thread and at every processor, tessera-frames' peak memory, the price
 // of sharing (--compare), and with and without --steady 0 the share of cells
 // that change from frame to frame and the error of the drawn frames.
@@ -42,6 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t PIXELS = std::size_t{PICTURE_WIDTH} * PICTURE_HEIGHT;
+// A threshold about that of the still picture's noise (3 levels of 255 on
+// each channel): a cell's 64 pixels change by some 10^9 each, weighted.
+constexpr const char* NOISE_THRESHOLD = "100000000000";
 
 struct Rgb {
   std::vector<unsigned char> bytes = std::vector<unsigned char>(PIXELS * 3);
@@ -147,7 +150,8 @@ bool write_ppm(const std::string& path, const Rgb& picture) {
 
 struct Run {
   bool ok = false;
-  double seconds = 0.0;
+  double seconds = 0.0;  // wall
+  double processor_seconds = 0.0;  // user and system, of the process and its threads
   long peak_kib = 0;
   std::string standard_error;
 };
@@ -181,6 +185,8 @@ Run run(const std::vector<std::string>& args, int threads, const std::string& er
   if (wait4(pid, &status, 0, &usage) != pid) return result;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.peak_kib = usage.ru_maxrss;
+  result.processor_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::FILE* in = std::fopen(err_path.c_str(), "rb");
   if (in != nullptr) {
@@ -244,13 +250,14 @@ struct SteadyFigures {
   double error = 0.0;          // summed over the drawn frames
 };
 
+// threshold empty: without --steady.
 std::optional<SteadyFigures> steady_figures(const std::string& folder, const std::vector<std::string>& frames,
-                                            bool steady, int threads) {
-  const std::string out = folder + (steady ? "/steady" : "/alone");
+                                            const char* threshold, int threads) {
+  const std::string out = folder + "/steady-" + (threshold != nullptr ? threshold : "none");
   std::vector<std::string> args{TESSERA_FRAMES_BINARY, "--previews"};
-  if (steady) {
+  if (threshold != nullptr) {
     args.push_back("--steady");
-    args.push_back("0");
+    args.push_back(threshold);
   }
   args.push_back(out);
   args.insert(args.end(), frames.begin(), frames.end());
@@ -285,8 +292,9 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::string scratch = (fs::temp_directory_path(error) / "frames-bench-XXXXXX").string();
   if (mkdtemp(scratch.data()) == nullptr) return 1;
-  std::printf("| sequence | frames | threads | batch | tessera-frames | ratio | peak memory | price of sharing |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("| sequence | frames | threads | batch, wall | tessera-frames, wall | ratio | batch, processor | "
+              "tessera-frames, processor | ratio | peak memory | price of sharing |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::vector<std::string> steady_rows;
   bool failed = false;
   struct Length {
@@ -316,11 +324,13 @@ int main(int argc, char** argv) {
       for (const int threads : {1, most}) {
         // The batch way: tessera on each frame, one after another.
         double batch = 0.0;
+        double batch_processor = 0.0;
         for (int k = 0; k < n; ++k) {
           const std::string base = frames[static_cast<std::size_t>(k)].substr(0, frames[static_cast<std::size_t>(k)].size() - 4);
           const Run one = run({TESSERA_BINARY, base, folder + "/p", folder + "/s.bin"}, threads, folder + "/t.err");
           failed = failed || !one.ok;
           batch += one.seconds;
+          batch_processor += one.processor_seconds;
         }
         std::vector<std::string> args{TESSERA_FRAMES_BINARY, folder + "/out"};
         args.insert(args.end(), frames.begin(), frames.end());
@@ -333,27 +343,33 @@ int main(int argc, char** argv) {
           const Run c = run(compare, threads, folder + "/c.err");
           price = c.ok ? price_of_sharing(c.standard_error) : "failed";
         }
-        std::printf("| %s | %d | %d | %.2f s | %.2f s | %.3f | %.0f MiB | %s |\n", kind.name, n, threads, batch,
-                    shared.seconds, shared.seconds / batch, shared.peak_kib / 1024.0, price.c_str());
+        std::printf("| %s | %d | %d | %.2f s | %.2f s | %.3f | %.2f s | %.2f s | %.3f | %.0f MiB | %s |\n", kind.name,
+                    n, threads, batch, shared.seconds, shared.seconds / batch, batch_processor,
+                    shared.processor_seconds, shared.processor_seconds / batch_processor,
+                    shared.peak_kib / 1024.0, price.c_str());
         std::fflush(stdout);
       }
       if (n <= 24) {
-        const auto alone = steady_figures(folder, frames, false, most);
-        const auto steady = steady_figures(folder, frames, true, most);
-        if (!alone || !steady) {
+        const auto alone = steady_figures(folder, frames, nullptr, most);
+        const auto exact = steady_figures(folder, frames, "0", most);
+        const auto loose = steady_figures(folder, frames, NOISE_THRESHOLD, most);
+        if (!alone || !exact || !loose) {
           failed = true;
         } else {
           char row[256];
-          std::snprintf(row, sizeof row, "| %s | %d | %.1f %% | %.1f %% | %+.2f %% |", kind.name, n,
-                        100.0 * alone->changed_share, 100.0 * steady->changed_share,
-                        100.0 * (steady->error - alone->error) / alone->error);
+          std::snprintf(row, sizeof row, "| %s | %d | %.1f %% | %.1f %% | %+.2f %% | %.1f %% | %+.2f %% |", kind.name,
+                        n, 100.0 * alone->changed_share, 100.0 * exact->changed_share,
+                        100.0 * (exact->error - alone->error) / alone->error, 100.0 * loose->changed_share,
+                        100.0 * (loose->error - alone->error) / alone->error);
           steady_rows.push_back(row);
         }
       }
       fs::remove_all(folder, error);
     }
-  std::printf("\n| sequence | frames | cells changed per frame | with --steady 0 | error of the drawn frames with it |\n");
-  std::printf("|---|---:|---:|---:|---:|\n");
+  std::printf("\n| sequence | frames | cells changed per frame | with --steady 0 | error added | with --steady %s | "
+              "error added |\n",
+              NOISE_THRESHOLD);
+  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
   for (const std::string& row : steady_rows) std::printf("%s\n", row.c_str());
   fs::remove_all(scratch, error);
   return failed ? 1 : 0;

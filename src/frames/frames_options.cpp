@@ -1,5 +1,7 @@
 #include "frames/frames_options.h"
 
+#include "cli/option_values.h"
+
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -14,20 +16,6 @@ FramesOptions usage_error(std::string why) {
   options.action = FRAMES_USAGE_ERROR;
   options.error = std::move(why);
   return options;
-}
-
-// A plain decimal number in lo..hi: digits only, no sign or blank.
-std::optional<int> number_in_range(std::string_view text, int lo, int hi) {
-  if (text.empty()) return std::nullopt;
-  for (const char ch : text)
-    if (ch < '0' || ch > '9') return std::nullopt;
-  std::size_t first = 0;
-  while (first + 1 < text.size() && text[first] == '0') ++first;
-  if (text.size() - first > NUMBER_DIGITS_MAX) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = first; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
-  if (value < lo || value > hi) return std::nullopt;
-  return value;
 }
 
 struct ColourOption {
@@ -67,19 +55,6 @@ std::optional<std::uint64_t> threshold_of(std::string_view text) {
   return value;
 }
 
-// "--name VALUE" or "--name=VALUE": the value, taking the next argument in
-// the first form; nothing when arg is another option.
-std::optional<std::optional<std::string_view>> value_option(std::string_view name, std::string_view arg, int& i,
-                                                            int argc, const char* const* argv) {
-  if (arg == name) {
-    if (i + 1 < argc) return std::optional<std::string_view>(argv[++i]);
-    return std::optional<std::string_view>();
-  }
-  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=')
-    return std::optional<std::string_view>(arg.substr(name.size() + 1));
-  return std::nullopt;
-}
-
 }  // namespace
 
 FramesOptions parse_frames_options(int argc, const char* const* argv) {
@@ -111,7 +86,7 @@ FramesOptions parse_frames_options(int argc, const char* const* argv) {
         flag = true;
       }
     if (flag) continue;
-    if (const auto steady = value_option("--steady", arg, i, argc, argv)) {
+    if (const auto steady = option_value("--steady", arg, i, argc, argv)) {
       if (!*steady) return usage_error("--steady needs a whole number, the change a cell may have to be kept");
       const std::optional<std::uint64_t> threshold = threshold_of(**steady);
       if (!threshold)
@@ -120,31 +95,27 @@ FramesOptions parse_frames_options(int argc, const char* const* argv) {
       options.steady = threshold;
       continue;
     }
-    if (const auto delta = value_option("--delta", arg, i, argc, argv)) {
+    if (const auto delta = option_value("--delta", arg, i, argc, argv)) {
       if (!*delta || (*delta)->empty()) return usage_error("--delta needs the name of the file to write");
       options.delta_path = std::string(**delta);
       continue;
     }
     const ColourOption* matched = nullptr;
-    std::optional<std::string_view> value;
+    std::optional<std::optional<std::string_view>> value;
     for (const ColourOption& option : COLOUR_OPTIONS) {
-      if (arg == option.name) {
+      value = option_value(option.name, arg, i, argc, argv);
+      if (value) {
         matched = &option;
-        if (i + 1 < argc) value = argv[++i];
-      } else if (arg.size() > option.name.size() && arg.substr(0, option.name.size()) == option.name &&
-                 arg[option.name.size()] == '=') {
-        matched = &option;
-        value = arg.substr(option.name.size() + 1);
+        break;
       }
-      if (matched != nullptr) break;
     }
     if (matched == nullptr) return usage_error("unknown option '" + std::string(arg) + "'");
     const std::string range = "0 to " + std::to_string(matched->count - 1);
-    if (!value) return usage_error(std::string(matched->name) + " needs a colour number from " + range);
-    const std::optional<int> number = number_in_range(*value, 0, matched->count - 1);
+    if (!*value) return usage_error(std::string(matched->name) + " needs a colour number from " + range);
+    const std::optional<int> number = number_in_range(**value, 0, matched->count - 1, NUMBER_DIGITS_MAX);
     if (!number)
       return usage_error(std::string(matched->name) + " takes a colour number from " + range + ", not '" +
-                         std::string(*value) + "'");
+                         std::string(**value) + "'");
     options.fixed.*(matched->field) = *number;
   }
   if (names.empty()) return usage_error("an output folder and at least one frame are needed");

@@ -3,6 +3,9 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
+
+#include "search/ledger_worker.h"
 
 #include "search/parallel_search.h"
 
@@ -15,30 +18,17 @@ struct SharedWork {
   const SettledCallback& settled;
 };
 
-void tell_settled(SharedWork& shared) {
-  if (shared.settled) shared.settled(shared.ledger.merged, shared.ledger.list.count);
-}
-
-// As the one-picture search's threads: one combination at a time, so that
-// the bounds stay as strong as the loop order gives.
+// As the one-picture search's threads, through the same ledger.
 void work_through(SharedWork& shared, SharedSearchThread& thread) noexcept {
-  std::unique_lock<std::mutex> lock(shared.mutex);
-  for (;;) {
-    const int i = search_ledger_claim(shared.ledger);
-    if (i < 0) return;
-    if (search_ledger_may_skip(shared.ledger, i)) {
-      search_ledger_skip(shared.ledger, i, shared.progress);
-      tell_settled(shared);
-      continue;
-    }
-    const SummedTotal bound = search_ledger_bound(shared.ledger, i);
-    const GlobalColours c = search_ledger_combination(shared.ledger, i);
-    lock.unlock();
-    const SharedOutcome outcome = shared_search_measure(thread, c, bound);
-    lock.lock();
-    search_ledger_record(shared.ledger, i, outcome.total, outcome.brd_aux_ties, shared.progress);
-    tell_settled(shared);
-  }
+  ledger_work_through(
+      shared.mutex, shared.ledger, shared.progress,
+      [&](const GlobalColours& c, SummedTotal bound) {
+        const SharedOutcome outcome = shared_search_measure(thread, c, bound);
+        return std::pair<SummedTotal, bool>{outcome.total, outcome.brd_aux_ties};
+      },
+      [&] {
+        if (shared.settled) shared.settled(shared.ledger.merged, shared.ledger.list.count);
+      });
 }
 
 }  // namespace

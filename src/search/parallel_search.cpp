@@ -3,6 +3,9 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
+
+#include "search/ledger_worker.h"
 
 namespace {
 
@@ -12,27 +15,15 @@ struct SharedWork {
   const ProgressSink& progress;
 };
 
-// Claims combinations one at a time until none is left: a claim of several
-// would let later combinations finish before earlier ones and get weaker
-// bounds.
 void work_through(SharedWork& shared, FastSearch& search) noexcept {
-  std::unique_lock<std::mutex> lock(shared.mutex);
-  for (;;) {
-    const int i = search_ledger_claim(shared.ledger);
-    if (i < 0) return;
-    if (search_ledger_may_skip(shared.ledger, i)) {
-      search_ledger_skip(shared.ledger, i, shared.progress);
-      continue;
-    }
-    const double bound = search_ledger_bound(shared.ledger, i);
-    const GlobalColours c = search_ledger_combination(shared.ledger, i);
-    lock.unlock();
-    const double total = fast_combo_total(search, c.bck, c.brd, c.aux, bound);
-    const bool ties = search.brd_aux_ties;
-    if (bound > total) fast_search_order_strips(search);
-    lock.lock();
-    search_ledger_record(shared.ledger, i, total, ties, shared.progress);
-  }
+  ledger_work_through(
+      shared.mutex, shared.ledger, shared.progress,
+      [&](const GlobalColours& c, double bound) {
+        const double total = fast_combo_total(search, c.bck, c.brd, c.aux, bound);
+        if (bound > total) fast_search_order_strips(search);
+        return std::pair<double, bool>{total, search.brd_aux_ties};
+      },
+      [] {});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "view/view_options.h"
 
+#include "cli/option_values.h"
+
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,20 +20,6 @@ ViewOptions usage_error(std::string why) {
   options.action = VIEW_USAGE_ERROR;
   options.error = std::move(why);
   return options;
-}
-
-// A plain decimal number in lo..hi: digits only, no sign or blank.
-std::optional<int> number_in_range(std::string_view text, int lo, int hi) {
-  if (text.empty()) return std::nullopt;
-  for (const char ch : text)
-    if (ch < '0' || ch > '9') return std::nullopt;
-  std::size_t first = 0;
-  while (first + 1 < text.size() && text[first] == '0') ++first;  // "08" is 8
-  if (text.size() - first > NUMBER_DIGITS_MAX) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = first; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
-  if (value < lo || value > hi) return std::nullopt;
-  return value;
 }
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
@@ -82,25 +70,21 @@ ViewOptions parse_view_options(int argc, const char* const* argv) {
       return options;
     }
     const NumberOption* matched = nullptr;
-    std::optional<std::string_view> value;
+    std::optional<std::optional<std::string_view>> value;
     for (const NumberOption& option : NUMBER_OPTIONS) {
-      if (arg == option.name) {
+      value = option_value(option.name, arg, i, argc, argv);
+      if (value) {
         matched = &option;
-        if (i + 1 < argc) value = argv[++i];
-      } else if (arg.size() > option.name.size() && arg.substr(0, option.name.size()) == option.name &&
-                 arg[option.name.size()] == '=') {
-        matched = &option;
-        value = arg.substr(option.name.size() + 1);
+        break;
       }
-      if (matched != nullptr) break;
     }
     if (matched == nullptr) return usage_error("unknown option '" + std::string(arg) + "'");
     const std::string range = std::to_string(matched->lo) + " to " + std::to_string(matched->hi);
-    if (!value) return usage_error(std::string(matched->name) + " needs a number from " + range);
-    const std::optional<int> number = number_in_range(*value, matched->lo, matched->hi);
+    if (!*value) return usage_error(std::string(matched->name) + " needs a number from " + range);
+    const std::optional<int> number = number_in_range(**value, matched->lo, matched->hi, NUMBER_DIGITS_MAX);
     if (!number)
       return usage_error(std::string(matched->name) + " takes a whole number from " + range + ", not '" +
-                         std::string(*value) + "'");
+                         std::string(**value) + "'");
     options.*(matched->field) = *number;
   }
 
