@@ -120,6 +120,7 @@ FramesOptions parse_frames_options(int argc, const char* const* argv) {
   }
   if (names.empty()) return usage_error("an output folder and at least one frame are needed");
   if (names.size() == 1) return usage_error("no frame given");
+  if (names[0].empty()) return usage_error("the output folder's name is empty");
   options.output_dir = names[0];
   options.frames.assign(names.begin() + 1, names.end());
   options.action = FRAMES_RUN;

@@ -94,11 +94,20 @@ std::optional<Refusal> check_names(const std::vector<Frame>& frames) {
   return std::nullopt;
 }
 
+// The folder, or the folder it is to be made in (one level is made), must be
+// there before any work.
 std::optional<Refusal> check_folder(const std::string& folder, bool& exists) {
   struct stat info {};
   exists = stat(folder.c_str(), &info) == 0;
   if (exists && !S_ISDIR(info.st_mode)) return Refusal{folder, "not a folder"};
-  if (!exists && errno != ENOENT) return Refusal{folder, "cannot open: " + system_text(errno)};
+  if (exists) return std::nullopt;
+  if (errno != ENOENT) return Refusal{folder, "cannot open: " + system_text(errno)};
+  std::string parent = folder;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  const std::size_t slash = parent.rfind('/');
+  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+  if (stat(parent.c_str(), &info) != 0) return Refusal{folder, "cannot create the folder: " + system_text(errno)};
+  if (!S_ISDIR(info.st_mode)) return Refusal{folder, "cannot create the folder: " + system_text(ENOTDIR)};
   return std::nullopt;
 }
 

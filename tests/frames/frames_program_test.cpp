@@ -210,6 +210,9 @@ const Refusal REFUSALS[] = {
        std::filesystem::create_directory(dir.path() / "out");
      },
      {"--delta", "out/f.bin", "out", "f.ppm"}, 1, "out/f.bin: is the same file as out/f.bin"},
+    {"OutputFolderInAMissingFolder", one_frame, {"missing/out", "f.ppm"}, 1,
+     "tessera-frames: missing/out: cannot create the folder: No such file or directory"},
+    {"OutputFolderNameEmpty", one_frame, {"", "f.ppm"}, 2, "the output folder's name is empty"},
     {"OutputFolderIsAFile",
      [](const TempDir& dir) {
        one_frame(dir);
