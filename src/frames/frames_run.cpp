@@ -154,13 +154,16 @@ std::optional<Refusal> take_frame(const Frame& frame, SharedSearch& search, int 
   return std::nullopt;
 }
 
-// One frame's own conversion with the colours fixed to those given: its
-// total under them, and its files.
+// One frame's conversion with the colours fixed to those given: its total
+// under them, its files, and with compare its own best colours and total
+// too, found on the same working picture before it is drawn.
 struct FrameResult {
   bool ok = false;
   double total = 0.0;
   int kept = 0;  // cells kept from the previous frame
   Conversion conversion;
+  GlobalColours own_colours{};
+  double own_total = 0.0;
 };
 
 // What the next frame may keep of this one: its working picture and its
@@ -170,49 +173,41 @@ struct Previous {
   ScreenImagePtr screen;
 };
 
-FrameResult convert_frame(const Frame& frame, const GlobalColours& colours, const std::optional<std::uint64_t>& steady,
-                          Previous& previous) {
+struct FrameWork {
+  GlobalColours colours;
+  std::optional<std::uint64_t> steady;
+  bool compare;
+  ColourChoice fixed;  // for the frame's own search
+  int threads;
+};
+
+FrameResult convert_frame(const Frame& frame, const FrameWork& work, Previous& previous) {
   FrameResult result;
   ImagePtr picture = image_load_file(frame.path.c_str());
   if (!picture || !is_convertible_picture(*picture)) return result;
-  std::unique_ptr<ConversionSteps> steps = conversion_steps_new(*picture, 1);
+  std::unique_ptr<ConversionSteps> steps = conversion_steps_new(*picture, work.compare ? work.threads : 1);
   if (!steps) return result;
   const ProgressSink silent{};
   conversion_prepare(*steps, silent);
-  result.total = conversion_measure(*steps, colours, SCREEN_ERROR_BOUND).total;
+  result.total = conversion_measure(*steps, work.colours, SCREEN_ERROR_BOUND).total;
+  if (work.compare) {
+    // As tessera searches the frame; the drawing below does not depend on
+    // what this search leaves in the working storage.
+    result.own_colours = parallel_search_winner(*steps->search, silent, work.fixed);
+    result.own_total = conversion_measure(*steps, result.own_colours, SCREEN_ERROR_BOUND).total;
+  }
   PlacedCells kept{};
-  const bool keeping = steady && previous.linear && previous.screen;
-  if (keeping) result.kept = steady_cells_find(previous.linear, steps->linear, *steady, kept);
-  conversion_finish(*steps, colours, silent, keeping ? &kept : nullptr, keeping ? previous.screen.get() : nullptr);
-  if (steady) {
+  const bool keeping = work.steady && previous.linear && previous.screen;
+  if (keeping) result.kept = steady_cells_find(previous.linear, steps->linear, *work.steady, kept);
+  conversion_finish(*steps, work.colours, silent, keeping ? &kept : nullptr,
+                    keeping ? previous.screen.get() : nullptr);
+  if (work.steady) {
     previous.linear = std::move(steps->linear);
     previous.screen = std::move(steps->screen);
   }
   result.conversion = std::move(steps->result);
   result.ok = true;
   return result;
-}
-
-// A frame searched alone, as tessera searches it: its own best colours and
-// their total.
-struct OwnBest {
-  bool ok = false;
-  GlobalColours colours{};
-  double total = 0.0;
-};
-
-OwnBest search_alone(const Frame& frame, const ColourChoice& fixed, int threads) {
-  OwnBest best;
-  ImagePtr picture = image_load_file(frame.path.c_str());
-  if (!picture || !is_convertible_picture(*picture)) return best;
-  std::unique_ptr<ConversionSteps> steps = conversion_steps_new(*picture, threads);
-  if (!steps) return best;
-  const ProgressSink silent{};
-  conversion_prepare(*steps, silent);
-  best.colours = parallel_search_winner(*steps->search, silent, fixed);
-  best.total = conversion_measure(*steps, best.colours, SCREEN_ERROR_BOUND).total;
-  best.ok = true;
-  return best;
 }
 
 std::string colours_text(const GlobalColours& c) {
@@ -295,13 +290,14 @@ int run(const FramesOptions& options) {
   }
   SummedTotal shared_sum = 0;
   SummedTotal own_sum = 0;
+  const FrameWork work{winner, options.steady, options.compare, options.fixed, threads};
   Previous previous;
   DeltaFile delta;
   ScreenFileBytes previous_screen_file{};
   for (int k = 0; k < count; ++k) {
     const Frame& frame = frames[static_cast<std::size_t>(k)];
     frames_progress_frame(progress, k + 1, count);
-    const FrameResult result = convert_frame(frame, winner, options.steady, previous);
+    const FrameResult result = convert_frame(frame, work, previous);
     if (!result.ok) {
       frames_progress_clear(progress);
       print_failure(frame.path, "cannot be read again, or no memory to convert it");
@@ -317,14 +313,8 @@ int run(const FramesOptions& options) {
     }
     shared_sum += summed_of(result.total);
     if (options.compare) {
-      const OwnBest own = search_alone(frame, options.fixed, threads);
-      if (!own.ok) {
-        frames_progress_clear(progress);
-        print_failure(frame.path, "cannot be read again, or no memory to search it");
-        return FRAMES_EXIT_FAILURE;
-      }
-      own_sum += summed_of(own.total);
-      line += "; alone " + colours_text(own.colours) + "; error=" + error_text(own.total);
+      own_sum += summed_of(result.own_total);
+      line += "; alone " + colours_text(result.own_colours) + "; error=" + error_text(result.own_total);
     }
     frames_progress_line(progress, (line + "\n").c_str());
     if (!write_frame(frame, result.conversion, options.previews)) {

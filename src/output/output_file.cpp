@@ -293,10 +293,7 @@ bool open_in_place(OutputFile& file) noexcept {
 void commit_in_place(OutputFile& file) noexcept {
   const OutputOutcome written = write_in_place(file.fd, file.readable, file.staged, file.staged_size);
   file.outcome = written;
-  if (!output_written(written)) {
-    note_failure(file, written.step, written.error);
-    file.outcome = written;
-  }
+  if (!output_written(written)) note_failure(file, written.step, written.error);
 }
 
 // The rename was refused (a file mounted over its name): the old file is

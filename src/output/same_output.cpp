@@ -55,12 +55,12 @@ OutputPlace output_place_of(const char* path) {
   return key;
 }
 
-bool outputs_are_one_file(const char* a, const char* b) noexcept {
+bool outputs_are_one_file(const char* a, const char* b) noexcept try {
   if (a == nullptr || b == nullptr) return false;
   if (std::strcmp(a, b) == 0) return true;
-  const Place first = place_of(a);
-  const Place second = place_of(b);
-  if (!first.known || !second.known || first.exists != second.exists) return false;
-  if (first.exists) return same_file(first.file, second.file);
-  return same_file(first.folder, second.folder) && std::strcmp(first.entry, second.entry) == 0;
+  const OutputPlace first = output_place_of(a);
+  const OutputPlace second = output_place_of(b);
+  return first.known && second.known && !(first < second) && !(second < first);
+} catch (...) {
+  return false;  // no memory for the entry's name: nothing can be told
 }

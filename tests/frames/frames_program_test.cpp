@@ -129,6 +129,11 @@ TEST_F(FramesProgram, CompareTellsThePriceOfSharing) {
   EXPECT_NE(r.standard_error.find("a.ppm: error="), std::string::npos);
   EXPECT_NE(r.standard_error.find("; alone bck="), std::string::npos);
   EXPECT_NE(r.standard_error.find("% above the frames' own best"), std::string::npos) << r.standard_error;
+  // Searching each frame alone changes nothing in its files.
+  const ProcessResult plain = frames({"plain", "a.ppm", "c.ppm"});
+  ASSERT_EQ(plain.exit_status, 0) << plain.standard_error;
+  EXPECT_TRUE(read_file(dir_.file("out/a.bin")) == read_file(dir_.file("plain/a.bin")));
+  EXPECT_TRUE(read_file(dir_.file("out/c.bin")) == read_file(dir_.file("plain/c.bin")));
 }
 
 // What is refused before anything is written: the status, the message, and

@@ -51,6 +51,17 @@ TEST_F(SteadyAndDelta, IdenticalFramesGiveIdenticalFilesAndNoCellsInTheDelta) {
   EXPECT_EQ(delta.substr(20, 2), a.substr(0, 2));
   EXPECT_EQ(delta.substr(22, 2), std::string("\xF0\x03", 2));  // 1008
   EXPECT_EQ(delta.substr(second, 2), std::string("\x00\x00", 2));
+  // Each record of the first frame, by the layout of the README: the cell's
+  // number, its colour byte and its eight bitmap bytes, read here from the
+  // screen file by that file's own layout.
+  for (int r = 0; r < 36; ++r)
+    for (int c = 0; c < 28; ++c) {
+      const int n = 28 * r + c;
+      std::string record(1, static_cast<char>(n & 0xff));
+      record += static_cast<char>(n >> 8);
+      record += cell_of(a, c, r);
+      ASSERT_EQ(delta.substr(24 + CELL_RECORD * n, CELL_RECORD), record) << "cell " << c << ", " << r;
+    }
   EXPECT_NE(r.standard_error.find("b.ppm: error="), std::string::npos);
   EXPECT_NE(r.standard_error.find("; 0 cells changed"), std::string::npos) << r.standard_error;
 }

@@ -265,6 +265,13 @@ TEST_F(BatchScript, SharedConvertsTheFolderAsOneSequence) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(read_file(dir.file(std::string("out/") + name)) == read_file(dir.file(std::string("direct/") + name)));
   }
+  // The frames went in the C locale's order: their lines say so.
+  const std::size_t upper = r.standard_error.find("in/B.ppm: error=");
+  const std::size_t lower = r.standard_error.find("in/a.ppm: error=");
+  const std::size_t last = r.standard_error.find("in/b.ppm: error=");
+  ASSERT_NE(upper, std::string::npos) << r.standard_error;
+  EXPECT_LT(upper, lower);
+  EXPECT_LT(lower, last);
   EXPECT_TRUE(view_test::read_png(dir.file("out/a.png")));
   EXPECT_EQ(read_file(dir.file("out/a.bin")).substr(0, 2), read_file(dir.file("out/b.bin")).substr(0, 2));
 }
