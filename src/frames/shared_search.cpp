@@ -40,9 +40,10 @@ std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, co
   search->ledger.reset(new SummedLedger);
   search->leads.resize(static_cast<std::size_t>(frame_count));
   for (auto& lead : search->leads) {
-    lead = fast_search_new(kernels);
+    // The frames are drawn by their own conversions: the search only
+    // measures, and compact strips let a thousand frames fit in a gigabyte.
+    lead = fast_search_new_compact(kernels);
     if (!lead) return nullptr;
-    lead->drawing.reset();  // the frames are drawn by their own conversions
   }
   for (int t = 0; t < threads; ++t) {
     SharedSearchThread thread;

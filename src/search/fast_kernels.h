@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "geometry/screen_geometry.h"
+#include "search/compact_strips.h"
 #include "search/strip_picture.h"
 
 // A trial whose error reaches its threshold is given up and reports this.
@@ -69,6 +70,10 @@ struct KernelSet {
   double (*combo_total)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck, int brd,
                         int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
                         double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept;
+  // combo_total on the compact strips of the same picture: the same result.
+  double (*compact_combo_total)(const CompactStrips& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
+                                int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+                                double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept;
   // Every cell's winning colour byte and drawing for one combination; returns
   // the total.
   double (*assign_cells)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,

@@ -5,6 +5,7 @@ using Ops = Avx2Ops;
 #include "search/fast_kernels_impl.h"
 
 const KernelSet& avx2_kernel_set() noexcept {
-  static const KernelSet set{"avx2", cell_trial_kernel, combo_total_kernel, assign_cells_kernel};
+  static const KernelSet set{"avx2", cell_trial_kernel, combo_total_kernel, compact_combo_total_kernel,
+                               assign_cells_kernel};
   return set;
 }

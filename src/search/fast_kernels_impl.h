@@ -510,19 +510,42 @@ constexpr std::int64_t ROUNDING_SLACK = std::int64_t{SCREEN_COLUMNS} * SCREEN_RO
 // gives a combination up, and is kept clear of the conversion to integers.
 constexpr double UNREACHED_BOUND = 1152921504606846976.0;  // 2^60
 
-double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
-                          int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
-                          double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept {
+// A cell's rows where the strip picture holds them.
+struct StripCells {
+  const StripPicture& strips;
+  const CellRowValues* operator()(int c, int r, CellRowValues (&)[CELL_SIZE]) const noexcept {
+    return &strips.rows[c][CELL_SIZE * r];
+  }
+};
+
+// A cell's rows widened from the compact strips into room of the caller's:
+// the same values, so the same work and the same result.
+struct CompactCells {
+  const CompactStrips& strips;
+  const CellRowValues* operator()(int c, int r, CellRowValues (&room)[CELL_SIZE]) const noexcept {
+    const std::uint16_t(&from)[CELL_SIZE][ROW_VALUES] =
+        *reinterpret_cast<const std::uint16_t(*)[CELL_SIZE][ROW_VALUES]>(&strips.rows[c][CELL_SIZE * r]);
+    for (int row = 0; row < CELL_SIZE; ++row)
+      for (int i = 0; i < ROW_VALUES; ++i) room[row].v[i] = static_cast<double>(from[row][i]);
+    return room;
+  }
+};
+
+template <class Cells>
+double combo_total_over(const Cells& cells, CellMemos& memo, const PaletteTerms& palette, int bck, int brd, int aux,
+                        double bound, const int (&strip_order)[SCREEN_COLUMNS],
+                        double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept {
   brd_aux_ties = false;
   const std::int64_t limit =
       bound >= UNREACHED_BOUND ? std::int64_t{1} << 62 : static_cast<std::int64_t>(bound) + ROUNDING_SLACK;
   std::int64_t exact = 0;
   const BytePlan plan = plan_bytes(bck, brd, aux);
+  CellRowValues room[CELL_SIZE];
   for (int i = 0; i < SCREEN_COLUMNS; ++i) {
     const int c = strip_order[i];
     CarryState carry{};
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-      const CellRowValues* rows = &strips.rows[c][CELL_SIZE * r];
+      const CellRowValues* rows = cells(c, r, room);
       // A cell error at or above cap would lift the exact sum to the limit.
       const double cap = static_cast<double>(limit - exact);
       const CellChoice choice =
@@ -537,6 +560,20 @@ double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const Pal
   for (int c = 0; c < SCREEN_COLUMNS; ++c)
     for (int r = 0; r < SCREEN_ROWS; ++r) total += cell_errors[c][r];
   return total < bound ? total : ABANDONED;
+}
+
+double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
+                          int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+                          double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept {
+  return combo_total_over(StripCells{strips}, memo, palette, bck, brd, aux, bound, strip_order, cell_errors,
+                          brd_aux_ties);
+}
+
+double compact_combo_total_kernel(const CompactStrips& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
+                                  int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+                                  double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept {
+  return combo_total_over(CompactCells{strips}, memo, palette, bck, brd, aux, bound, strip_order, cell_errors,
+                          brd_aux_ties);
 }
 
 double assign_cells_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,

@@ -4,6 +4,7 @@ using Ops = ScalarOps;
 #include "search/fast_kernels_impl.h"
 
 const KernelSet& scalar_kernels() noexcept {
-  static const KernelSet set{"scalar", cell_trial_kernel, combo_total_kernel, assign_cells_kernel};
+  static const KernelSet set{"scalar", cell_trial_kernel, combo_total_kernel, compact_combo_total_kernel,
+                               assign_cells_kernel};
   return set;
 }

@@ -61,8 +61,22 @@ std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {
   return search;
 }
 
+std::unique_ptr<FastSearch> fast_search_new_compact(const KernelSet& kernels) noexcept {
+  std::unique_ptr<FastSearch> search(new (std::nothrow) FastSearch{});
+  if (!search) return nullptr;
+  search->own_compact = compact_strips_new();
+  search->compact = search->own_compact.get();
+  search->memos.reset(new (std::nothrow) CellMemos);
+  if (!search->compact || !search->memos) return nullptr;
+  search->kernels = &kernels;
+  cell_memos_clear(*search->memos);
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) search->strip_order[c] = c;
+  return search;
+}
+
 void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept {
-  strip_picture_fill(*search.own_strips, picture);
+  if (search.own_strips) strip_picture_fill(*search.own_strips, picture);
+  if (search.own_compact) compact_strips_fill(*search.own_compact, picture);
   search.palette = palette_terms_from_linear();
   for (int c = 0; c < SCREEN_COLUMNS; ++c) search.strip_order[c] = c;
   cell_memos_clear(*search.memos);
@@ -72,6 +86,7 @@ std::unique_ptr<FastSearch> fast_search_worker_new(const FastSearch& lead) noexc
   std::unique_ptr<FastSearch> worker(new (std::nothrow) FastSearch{});
   if (!worker) return nullptr;
   worker->strips = lead.strips;
+  worker->compact = lead.compact;
   worker->memos.reset(new (std::nothrow) CellMemos);
   if (!worker->memos) return nullptr;
   worker->kernels = lead.kernels;
@@ -99,6 +114,9 @@ void draw_cell(ScreenImage& screen, Image& preview, const CellDrawing& cell, int
 }  // namespace
 
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept {
+  if (search.strips == nullptr)
+    return search.kernels->compact_combo_total(*search.compact, *search.memos, search.palette, bck, brd, aux, bound,
+                                               search.strip_order, search.cell_errors, search.brd_aux_ties);
   return search.kernels->combo_total(*search.strips, *search.memos, search.palette, bck, brd, aux, bound,
                                      search.strip_order, search.cell_errors, search.brd_aux_ties);
 }

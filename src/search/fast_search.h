@@ -18,7 +18,11 @@
 // only guides its own work, never the result.
 struct FastSearch {
   std::unique_ptr<StripPicture> own_strips;  // null in a worker
-  const StripPicture* strips;
+  const StripPicture* strips;                // null in a compact search
+  // A compact search holds its picture as compact strips only: it measures
+  // totals but cannot draw, in a quarter of the room.
+  std::unique_ptr<CompactStrips> own_compact;  // null in a worker
+  const CompactStrips* compact;
   std::unique_ptr<CellMemos> memos;
   std::unique_ptr<ScreenDrawing> drawing;  // null in a worker, which draws nothing
   PaletteTerms palette;
@@ -34,6 +38,11 @@ struct FastSearch {
 
 // Null when memory runs out.
 std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels = best_kernels()) noexcept;
+
+// A search that holds its picture as compact strips, for many pictures at
+// once: it measures totals (fast_combo_total) with the same results, a
+// little slower, but cannot draw. Null when memory runs out.
+std::unique_ptr<FastSearch> fast_search_new_compact(const KernelSet& kernels = best_kernels()) noexcept;
 
 // Takes in the working picture.
 void fast_search_prepare(FastSearch& search, const LinearImage& picture) noexcept;

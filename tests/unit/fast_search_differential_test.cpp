@@ -83,6 +83,12 @@ std::unique_ptr<FastSearch> prepared_search(const KernelSet& kernels, const Line
   return search;
 }
 
+std::unique_ptr<FastSearch> prepared_compact_search(const KernelSet& kernels, const LinearImage& picture) {
+  std::unique_ptr<FastSearch> search = fast_search_new_compact(kernels);
+  if (search) fast_search_prepare(*search, picture);
+  return search;
+}
+
 // ---------------------------------------------------------------------------
 // Cells built to meet every rule of the choice: exact palette colours, exact
 // ties between two candidates (the earlier must win), clamping at both ends.
@@ -692,16 +698,19 @@ testing::AssertionResult combo_total_keeps_its_bound(FastSearch& search, const C
 
 // Each combination through assign_cell_colours and fast_assign_cell_colours
 // (on screens filled differently, so a byte one side left unwritten shows),
-// then through fast_combo_total under bounds around the total. Calls on the
-// fast side follow one another on one search, whose memory of each cell's
-// last winner must not change any result.
+// then through fast_combo_total under bounds around the total, on the strip
+// picture and on the compact strips. Calls on the fast side follow one
+// another on one search, whose memory of each cell's last winner must not
+// change any result.
 void expect_fast_assign_matches(const KernelSet& kernels, const LinearImage& picture,
                                 const std::vector<Combination>& combinations, SeededRandom& random,
                                 std::vector<double>* totals = nullptr) {
   ScreenFixture plain(linear_copy(picture), 0xA5, 0x5A);
   ScreenFixture fast(linear_copy(picture), 0x3C, 0xC3);
   std::unique_ptr<FastSearch> search = prepared_search(kernels, picture);
+  std::unique_ptr<FastSearch> compact = prepared_compact_search(kernels, picture);
   ASSERT_NE(search, nullptr);
+  ASSERT_NE(compact, nullptr);
   for (std::size_t i = 0; i < combinations.size(); ++i) {
     const Combination& c = combinations[i];
     SCOPED_TRACE(testing::Message() << "combination " << i << ": " << describe_combination(c));
@@ -714,6 +723,8 @@ void expect_fast_assign_matches(const KernelSet& kernels, const LinearImage& pic
     ASSERT_TRUE(same_screen(*plain.screen, *fast.screen));
     ASSERT_TRUE(same_preview(*plain.preview, *fast.preview));
     ASSERT_TRUE(combo_total_keeps_its_bound(*search, c, plain_total, random, i < 3));
+    SCOPED_TRACE("compact strips");
+    ASSERT_TRUE(combo_total_keeps_its_bound(*compact, c, plain_total, random, i < 3));
   }
 }
 
@@ -942,9 +953,13 @@ TEST_P(FastComboTotalTies, AreSeenInTheBaseAndInTrials) {
     const LinearImage picture = linear_from_pixels(
         [&k](int x, int y) { return palette_triple(x < 2 && y < 2 ? k.pixel[y][x] : BLACK); });
     std::unique_ptr<FastSearch> search = prepared_search(*GetParam(), picture);
+    std::unique_ptr<FastSearch> compact = prepared_compact_search(*GetParam(), picture);
     ASSERT_NE(search, nullptr);
+    ASSERT_NE(compact, nullptr);
     fast_combo_total(*search, BLACK, RED, GREEN, SCREEN_ERROR_BOUND);
     EXPECT_EQ(search->brd_aux_ties, k.ties);
+    fast_combo_total(*compact, BLACK, RED, GREEN, SCREEN_ERROR_BOUND);
+    EXPECT_EQ(compact->brd_aux_ties, k.ties) << "on the compact strips";
   }
 }
 
