@@ -17,6 +17,17 @@ jobs=${TESSERA_WEB_JOBS:-4}
 
 "$web"/build.sh
 
+# The search kernels as the module runs them (SIMD128, and the portable ones
+# as emscripten vectorises them), held bit for bit to the literal search by
+# the native differential tests built for WebAssembly. The whole-search
+# comparisons, the slow ones, run once, natively: the search around the
+# kernels is the same code.
+if [[ -d /usr/share/nodejs ]]; then
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+fi
+cmake --build "$root"/build-web/wasm --target tessera_kernel_tests -j "$jobs"
+node "$root"/build-web/wasm/web/tessera_kernel_tests.js --gtest_filter='-*WholeRun*:*Avx2*'
+
 if [[ -z ${TESSERA_NATIVE:-} ]]; then
   native_build=$root/build-web/native
   cmake -S "$root" -B "$native_build" -DCMAKE_BUILD_TYPE=Release -DTESSERA_WERROR=ON \

@@ -83,5 +83,7 @@ struct KernelSet {
 const KernelSet& scalar_kernels() noexcept;
 // Null when this build or this processor has no AVX2 with FMA.
 const KernelSet* avx2_kernels() noexcept;
+// Null but in a WebAssembly build with SIMD128, where every engine has it.
+const KernelSet* simd128_kernels() noexcept;
 // The best set this processor runs.
 const KernelSet& best_kernels() noexcept;

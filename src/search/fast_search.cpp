@@ -42,9 +42,22 @@ const KernelSet* avx2_kernels() noexcept {
   return nullptr;
 }
 
+#if defined(TESSERA_HAVE_SIMD128_KERNELS)
+const KernelSet& simd128_kernel_set() noexcept;
+#endif
+
+const KernelSet* simd128_kernels() noexcept {
+#if defined(TESSERA_HAVE_SIMD128_KERNELS)
+  return &simd128_kernel_set();
+#else
+  return nullptr;
+#endif
+}
+
 const KernelSet& best_kernels() noexcept {
-  const KernelSet* avx2 = avx2_kernels();
-  return avx2 != nullptr ? *avx2 : scalar_kernels();
+  if (const KernelSet* avx2 = avx2_kernels()) return *avx2;
+  if (const KernelSet* simd128 = simd128_kernels()) return *simd128;
+  return scalar_kernels();
 }
 
 std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {

@@ -1,13 +1,16 @@
 #pragma once
-// Four-lane double arithmetic for the fast search, in two renderings: plain
-// arrays that any compiler vectorises as far as the target allows, and AVX2
-// with FMA. The search only ever holds integers below 2^53 in these lanes, so
+// Four-lane double arithmetic for the fast search, in three renderings: plain
+// arrays that any compiler vectorises as far as the target allows, AVX2 with
+// FMA, and WebAssembly SIMD128. The search only ever holds integers below 2^53 in these lanes, so
 // every operation, fused or not, is exact and both renderings agree bit for bit.
 
 #include <cstdint>
 
 #if defined(__AVX2__) && defined(__FMA__)
 #include <immintrin.h>
+#endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 // Four lanes as two halves in the compilers' generic two-lane vectors, which
@@ -100,6 +103,64 @@ struct Avx2Ops {
   static double lane(V a, int i) noexcept {
     alignas(32) double l[4];
     _mm256_store_pd(l, a);
+    return l[i];
+  }
+};
+#endif
+
+#if defined(__wasm_simd128__)
+// Four lanes as two f64x2. The generic vectors above lower here to f64x2.min
+// and max, whose NaN and signed-zero rules cost engines several instructions
+// on every call, and to a lane extract per mask bit. The search's minimum
+// and maximum are the comparison and the pick the generic form spells out,
+// which are pmin and pmax (one instruction on x86 and Arm), and its masks
+// are read whole by bitmask and any_true.
+struct Simd128Ops {
+  struct V {
+    v128_t lo, hi;
+  };
+  using M = V;
+  static V load(const double* p) noexcept { return {wasm_v128_load(p), wasm_v128_load(p + 2)}; }
+  static void store(double* p, V a) noexcept {
+    wasm_v128_store(p, a.lo);
+    wasm_v128_store(p + 2, a.hi);
+  }
+  static V set1(double x) noexcept {
+    const v128_t s = wasm_f64x2_splat(x);
+    return {s, s};
+  }
+  static V zero() noexcept { return set1(0.0); }
+  static V add(V a, V b) noexcept { return {wasm_f64x2_add(a.lo, b.lo), wasm_f64x2_add(a.hi, b.hi)}; }
+  static V sub(V a, V b) noexcept { return {wasm_f64x2_sub(a.lo, b.lo), wasm_f64x2_sub(a.hi, b.hi)}; }
+  static V mul(V a, V b) noexcept { return {wasm_f64x2_mul(a.lo, b.lo), wasm_f64x2_mul(a.hi, b.hi)}; }
+  // a * b + c; exact here, so that there is no fused form to miss.
+  static V fmadd(V a, V b, V c) noexcept { return add(mul(a, b), c); }
+  static M less(V a, V b) noexcept { return {wasm_f64x2_lt(a.lo, b.lo), wasm_f64x2_lt(a.hi, b.hi)}; }
+  static M equal(V a, V b) noexcept { return {wasm_f64x2_eq(a.lo, b.lo), wasm_f64x2_eq(a.hi, b.hi)}; }
+  static M both(M a, M b) noexcept { return {wasm_v128_and(a.lo, b.lo), wasm_v128_and(a.hi, b.hi)}; }
+  static M either(M a, M b) noexcept { return {wasm_v128_or(a.lo, b.lo), wasm_v128_or(a.hi, b.hi)}; }
+  static M none_set() noexcept {
+    const v128_t z = wasm_i64x2_splat(0);
+    return {z, z};
+  }
+  // Lanes where m is set take b, the others a.
+  static V blend(V a, V b, M m) noexcept {
+    return {wasm_v128_bitselect(b.lo, a.lo, m.lo), wasm_v128_bitselect(b.hi, a.hi, m.hi)};
+  }
+  // b < a ? b : a and a < b ? b : a, lane by lane: ScalarOps' min and max.
+  static V min(V a, V b) noexcept { return {wasm_f64x2_pmin(a.lo, b.lo), wasm_f64x2_pmin(a.hi, b.hi)}; }
+  static V max(V a, V b) noexcept { return {wasm_f64x2_pmax(a.lo, b.lo), wasm_f64x2_pmax(a.hi, b.hi)}; }
+  static int mask_bits(M m) noexcept {
+    return static_cast<int>(wasm_i64x2_bitmask(m.lo) | (wasm_i64x2_bitmask(m.hi) << 2));
+  }
+  static bool any(M m) noexcept { return wasm_v128_any_true(wasm_v128_or(m.lo, m.hi)); }
+  static double sum(V a) noexcept {
+    return (wasm_f64x2_extract_lane(a.lo, 0) + wasm_f64x2_extract_lane(a.lo, 1)) +
+           (wasm_f64x2_extract_lane(a.hi, 0) + wasm_f64x2_extract_lane(a.hi, 1));
+  }
+  static double lane(V a, int i) noexcept {
+    alignas(16) double l[4];
+    store(l, a);
     return l[i];
   }
 };

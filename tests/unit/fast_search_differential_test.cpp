@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iomanip>
 #include <memory>
@@ -40,6 +40,7 @@ constexpr double TWO_TO_53 = 9007199254740992.0;
 std::vector<const KernelSet*> available_kernel_sets() {
   std::vector<const KernelSet*> sets{&scalar_kernels()};
   if (const KernelSet* avx2 = avx2_kernels()) sets.push_back(avx2);
+  if (const KernelSet* simd128 = simd128_kernels()) sets.push_back(simd128);
   return sets;
 }
 
@@ -50,15 +51,23 @@ std::uint32_t test_seed(std::uint32_t fallback) {
   return text != nullptr ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0)) : fallback;
 }
 
+// A double's bit pattern. Not std::bit_cast, which the C++ library of the
+// WebAssembly build that runs these tests too does not have yet.
+std::uint64_t bits_of(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
 // The bit pattern too: "equal" doubles may still differ in a last bit.
 std::string describe_double(double d) {
   std::ostringstream text;
-  text << std::setprecision(17) << d << " (bits 0x" << std::hex << std::bit_cast<std::uint64_t>(d) << ")";
+  text << std::setprecision(17) << d << " (bits 0x" << std::hex << bits_of(d) << ")";
   return text.str();
 }
 
 testing::AssertionResult same_double(const char* what, double expected, double actual) {
-  if (std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual))
+  if (bits_of(expected) == bits_of(actual))
     return testing::AssertionSuccess();
   return testing::AssertionFailure() << what << ": expected " << describe_double(expected) << ", got "
                                      << describe_double(actual);
@@ -472,7 +481,7 @@ CarryState carry_state_filled(double value) {
 
 testing::AssertionResult same_state(const char* what, const CarryState& expected, const CarryState& actual) {
   for (int i = 0; i < ROW_VALUES; ++i)
-    if (std::bit_cast<std::uint64_t>(expected.v[i]) != std::bit_cast<std::uint64_t>(actual.v[i]))
+    if (bits_of(expected.v[i]) != bits_of(actual.v[i]))
       return testing::AssertionFailure()
              << what << ", value " << i << " (channel " << i / (PARITIES * LANES) << ", pixel "
              << 2 * (i % LANES) + (i / LANES) % PARITIES << "): expected " << describe_double(expected.v[i])
