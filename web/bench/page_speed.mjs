@@ -1,9 +1,10 @@
 // Times the page's conversion of the sample beside the native program's, in
 // turn, in one run: the native program on one thread, then the page in
-// headless Chromium on one search worker and on every core's. The page's
-// time is its own, from Convert to the files on offer: for the page's first
-// conversion, which starts the search workers, and for the one after it in
-// the same page, which finds them running. For memory, the
+// headless Chromium and in headless Firefox, each on one search worker and
+// on every core's. The page's
+// time is its own, from Convert to the files on offer: for the first
+// conversion in a page just loaded (its workers started as it loaded), and
+// for the one after it in the same page. For memory, the
 // resident set of the browser's processes is sampled through a conversion,
 // its peak taken over the idle page's; and the WebAssembly memory of one
 // instance, as a search worker and as the coordinator use it, is read in
@@ -121,56 +122,75 @@ async function pageRun(browser, url, workers, pids, again, measureInstances = fa
   const statusAgain = await convert(page);
   const later = await statusOf(page);
   if (!statusAgain.endsWith('done') || later.workers > workers) throw new Error(`the page said: ${statusAgain}`);
-  const instances = measureInstances ? await instanceMemory(page) : null;
+  const instances = measureInstances ? await instanceMemoryIfReachable(page) : null;
   await page.close();
   return { seconds: first.seconds, laterSeconds: later.seconds, extraKiB: peak - idle, instances };
+}
+
+// Both browsers by default; TESSERA_BENCH_BROWSERS=chromium (or firefox)
+// for one.
+const browserNames = (process.env.TESSERA_BENCH_BROWSERS ?? 'chromium,firefox').split(',');
+
+// The WebAssembly memory is read inside the coordinator, which puppeteer
+// reaches in Chromium alone.
+async function instanceMemoryIfReachable(page) {
+  try {
+    return await instanceMemory(page);
+  } catch {
+    return null;
+  }
 }
 
 const scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-bench-'));
 const again = path.join(scratch, 'sample-again.ppm');
 await copyFile(SAMPLE_PPM, again);
 const server = await serveSite(SITE_DIR);
-const chromium = await launchBrowser();
 try {
-  const pids = await processTree(chromium.browser.process().pid);
-  const results = { native: [], one: [], all: [] };
-  // A first conversion of each kind unmeasured, so that every measured one
-  // meets a warm cache and a module Chromium has already optimised.
-  const { instances } = await pageRun(chromium.browser, server.url, allWorkers, pids, again, true);
-  for (let r = 0; r < runs; ++r) {
-    results.native.push(await nativeSeconds(scratch));
-    results.one.push(await pageRun(chromium.browser, server.url, 1, await processTree(chromium.browser.process().pid), again));
-    results.all.push(
-      await pageRun(chromium.browser, server.url, allWorkers, await processTree(chromium.browser.process().pid), again),
-    );
+  for (const browserName of browserNames) {
+    const launched = await launchBrowser(browserName);
+    try {
+      const tree = () => processTree(launched.browser.process().pid);
+      const results = { native: [], one: [], all: [] };
+      // A first conversion of each kind unmeasured, so that every measured one
+      // meets a warm cache and a module the browser has already optimised.
+      const { instances } = await pageRun(launched.browser, server.url, allWorkers, await tree(), again, true);
+      for (let r = 0; r < runs; ++r) {
+        results.native.push(await nativeSeconds(scratch));
+        results.one.push(await pageRun(launched.browser, server.url, 1, await tree(), again));
+        results.all.push(await pageRun(launched.browser, server.url, allWorkers, await tree(), again));
+      }
+      const min = (values) => Math.min(...values);
+      const nativeMin = min(results.native);
+      const row = (name, list) => {
+        const seconds = min(list.map((r) => r.seconds));
+        const later = min(list.map((r) => r.laterSeconds));
+        const mib = (Math.max(...list.map((r) => r.extraKiB)) / 1024).toFixed(0);
+        return (
+          `| ${browserName}, ${name} | ${seconds.toFixed(3)} | ${(seconds / nativeMin).toFixed(2)}x | ` +
+          `${later.toFixed(3)} | ${(later / nativeMin).toFixed(2)}x | ${mib} |`
+        );
+      };
+      console.log(`${browserName}: min of ${runs} runs each, in turn; ${allWorkers} workers for "all"`);
+      console.log(
+        '| conversion of the sample | first s | / native 1 thread | later s | / native 1 thread | extra memory MiB |',
+      );
+      console.log('|---|---:|---:|---:|---:|---:|');
+      console.log(`| native, 1 thread | ${nativeMin.toFixed(3)} | 1.00x | | | |`);
+      console.log(row('1 worker', results.one));
+      console.log(row(`${allWorkers} workers`, results.all));
+      const mib = (bytes) => (bytes / 1048576).toFixed(1);
+      if (instances) {
+        console.log(
+          `WebAssembly memory of an instance: ${mib(instances.searchWorker)} MiB as a search worker's, ` +
+            `${mib(instances.coordinator)} MiB as the coordinator's`,
+        );
+      }
+      console.log(`all runs: ${JSON.stringify(results)}`);
+    } finally {
+      await launched.close();
+    }
   }
-  const min = (values) => Math.min(...values);
-  const nativeMin = min(results.native);
-  const row = (name, list) => {
-    const seconds = min(list.map((r) => r.seconds));
-    const later = min(list.map((r) => r.laterSeconds));
-    const mib = (Math.max(...list.map((r) => r.extraKiB)) / 1024).toFixed(0);
-    return (
-      `| page, ${name} | ${seconds.toFixed(3)} | ${(seconds / nativeMin).toFixed(2)}x | ` +
-      `${later.toFixed(3)} | ${(later / nativeMin).toFixed(2)}x | ${mib} |`
-    );
-  };
-  console.log(`min of ${runs} runs each, in turn; ${allWorkers} workers for "all"`);
-  console.log(
-    '| conversion of the sample | first s | / native 1 thread | later s | / native 1 thread | extra memory MiB |',
-  );
-  console.log('|---|---:|---:|---:|---:|---:|');
-  console.log(`| native, 1 thread | ${nativeMin.toFixed(3)} | 1.00x | | | |`);
-  console.log(row('1 worker', results.one));
-  console.log(row(`${allWorkers} workers`, results.all));
-  const mib = (bytes) => (bytes / 1048576).toFixed(1);
-  console.log(
-    `WebAssembly memory of an instance: ${mib(instances.searchWorker)} MiB as a search worker's, ` +
-      `${mib(instances.coordinator)} MiB as the coordinator's`,
-  );
-  console.log(`all runs: ${JSON.stringify(results)}`);
 } finally {
-  await chromium.close();
   await server.close();
   await rm(scratch, { recursive: true, force: true });
 }

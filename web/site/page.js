@@ -14,7 +14,8 @@ import { parseProgressLine } from './progress.js';
 import { readPictureFile } from './picture_file.js';
 import { baseName, offerDownload, withdrawDownload } from './downloads.js';
 import { searchLogItem } from './search_log.js';
-import { startSearchWorkers } from './search_workers.js';
+import { createConverter } from './converter.js';
+import { encodePngRgb } from './png_file.js';
 
 // Search workers beyond this add start-up time and memory for little gain:
 // the search has about a thousand combinations to share.
@@ -83,6 +84,9 @@ const state = {
   reading: false, // a chosen file is being read
   name: null, // base name of the chosen file, for the downloads
   source: null, // { exact } or { bitmap, width, height } of the picture chosen
+  pixels: null, // { rgba, width, height } of it, as the converter was given them
+  restartReason: null, // why the converter was started again, until it is ready
+  prepareFailed: false, // the message shown says that the input could not be made
   pictureNumber: 0, // which file chosen it came from, for the settings key
   prepared: null, // the RGB bytes the converter gets
   preparedKey: null, // the settings they were made with
@@ -103,10 +107,14 @@ function searchWorkerCount() {
 }
 
 // For the tests alone: ?test-fault=trap or ?test-fault=silent makes the
-// first search worker fail mid-search (see search_worker.js).
-function plantedFault() {
+// first search worker fail mid-search (see search_worker.js), and
+// ?test-fault=coordinator-search or coordinator-fit the first coordinator
+// (see worker.js).
+function plantedFaults() {
   const fault = new URLSearchParams(window.location.search).get('test-fault');
-  return fault === 'trap' || fault === 'silent' ? fault : null;
+  if (fault === 'trap' || fault === 'silent') return { search: fault };
+  if (fault === 'coordinator-search' || fault === 'coordinator-fit') return { coordinator: fault };
+  return {};
 }
 
 // The search workers that took part, and those that stopped on the way,
@@ -116,20 +124,14 @@ function workersRun(count, stopped = 0) {
   return stopped > 0 ? `${run} (${stopped} stopped)` : run;
 }
 
-const worker = new Worker('worker.js');
-// Started with the first conversion and kept for the later ones.
-let searchWorkersStarted = null;
-
-// Requests to the worker that it answers by id: fitting and drawing.
-const answers = new Map();
-let requests = 0;
-function ask(message, transfer = []) {
-  const id = ++requests;
-  return new Promise((resolve, reject) => {
-    answers.set(id, { resolve, reject });
-    worker.postMessage({ ...message, id }, transfer);
-  });
-}
+const converter = createConverter({
+  workerCount: searchWorkerCount(),
+  faults: plantedFaults(),
+  messages: (message) => takeMessage(message),
+  restarted: (reason) => converterRestarted(reason),
+  dead: (reason) => converterDead(reason),
+});
+const ask = (message, transfer) => converter.ask(message, transfer);
 
 function setStatus(text) {
   if (ui.status.textContent !== text) ui.status.textContent = text;
@@ -265,10 +267,21 @@ async function prepareOnce() {
   try {
     answer = await ask({ type: 'fit', mode: fit, region, bars: barRgb(), adjust: adjustments() });
   } catch (error) {
-    showMessage(`The picture could not be prepared: ${error.message}.`);
+    if (number === prepareNumber) {
+      showMessage(`The picture could not be prepared: ${error.message}.`);
+      state.prepareFailed = true;
+      // Nothing stale is converted in its place.
+      state.prepared = null;
+      state.preparedKey = null;
+      updateControls();
+    }
     return;
   }
   if (number !== prepareNumber) return;
+  if (state.prepareFailed) {
+    ui.message.hidden = true;
+    state.prepareFailed = false;
+  }
   state.prepared = answer.rgb;
   state.preparedKey = key;
   paintRgb(ui.inputCanvas, state.prepared);
@@ -307,12 +320,13 @@ async function preparedNow() {
     state.preparing = prepare();
     await state.preparing;
   }
-  return state.prepared;
+  return state.preparedKey === settingsKey() ? state.prepared : null;
 }
 
 function showMessage(text) {
   ui.message.textContent = text;
   ui.message.hidden = false;
+  state.prepareFailed = false;
 }
 
 function showNote(text) {
@@ -339,8 +353,8 @@ async function takeFile(file) {
     picture.bitmap?.close();
     return;
   }
-  state.reading = false;
   if (picture.error) {
+    state.reading = false;
     // Whatever was on the page stays as it was.
     showMessage(`“${file.name}” cannot be used: ${picture.error}.`);
     updateControls();
@@ -361,14 +375,27 @@ async function takeFile(file) {
       rgba[o + 3] = 255;
     }
   }
+  // Not handed over: a converter started again is given them anew.
   try {
-    await ask({ type: 'source', rgba, width, height }, [rgba.buffer]);
+    await ask({ type: 'source', rgba, width, height });
   } catch (error) {
     picture.bitmap?.close();
-    showMessage(`“${file.name}” cannot be used: ${error.message}.`);
-    updateControls();
+    if (chosen === filesChosen) {
+      state.reading = false;
+      showMessage(`“${file.name}” cannot be used: ${error.message}.`);
+      updateControls();
+    }
     return;
   }
+  if (chosen !== filesChosen) {
+    picture.bitmap?.close();
+    return;
+  }
+  // From here the old picture's input is gone: Convert waits for this one's.
+  state.reading = false;
+  state.prepared = null;
+  state.preparedKey = null;
+  state.pixels = { rgba, width, height };
   ui.message.hidden = true;
   showNote(picture.note ?? null);
   if (state.source?.bitmap) state.source.bitmap.close();
@@ -386,7 +413,6 @@ async function takeFile(file) {
     updateControls();
     cropEditor.layout();
   }
-  state.prepared = null;
   state.preparing = prepare();
   await state.preparing;
 }
@@ -485,12 +511,6 @@ function showTally({ settled, count }) {
   ui.searchTally.textContent = `${settled} of ${count}`;
 }
 
-function canvasPng(canvas) {
-  return new Promise((resolve, reject) =>
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('no PNG'))), 'image/png'),
-  );
-}
-
 // The screen picture as tessera-view draws it, at the scale chosen.
 let viewNumber = 0;
 async function offerView() {
@@ -500,18 +520,7 @@ async function offerView() {
   const scale = Number(ui.viewScale.value);
   const answer = await ask({ type: 'view', scale, border: VIEW_BORDER });
   if (number !== viewNumber || !state.result) return;
-  const canvas = document.createElement('canvas');
-  canvas.width = answer.width;
-  canvas.height = answer.height;
-  const image = new ImageData(answer.width, answer.height);
-  for (let i = 0, o = 0; i < answer.rgb.length; i += 3, o += 4) {
-    image.data[o] = answer.rgb[i];
-    image.data[o + 1] = answer.rgb[i + 1];
-    image.data[o + 2] = answer.rgb[i + 2];
-    image.data[o + 3] = 255;
-  }
-  canvas.getContext('2d').putImageData(image, 0, 0);
-  offerDownload(ui.downloadView, await canvasPng(canvas), `${state.result.name}-screen-${scale}x.png`);
+  offerDownload(ui.downloadView, await encodePngRgb(answer.rgb, answer.width, answer.height), `${state.result.name}-screen-${scale}x.png`);
 }
 ui.viewScale.addEventListener('change', () => offerView());
 
@@ -527,16 +536,32 @@ async function showResult({ screenFile, preview, colours }) {
     ...describeColour('auxiliary (aux)', colours.aux),
   );
   offerDownload(ui.downloadScreen, new Blob([screenFile], { type: 'application/octet-stream' }), `${state.name}-screen.bin`);
-  offerDownload(ui.downloadPreview, await canvasPng(ui.resultCanvas), `${state.name}-preview.png`);
+  // The PNGs come after the conversion has ended (see offerPictures); none
+  // of the result before stays on offer meanwhile.
+  withdrawDownload(ui.downloadPreview);
+  withdrawDownload(ui.downloadView);
   offerDownload(
     ui.downloadResultInput,
     new Blob([encodeP6(run.rgb)], { type: 'image/x-portable-pixmap' }),
-    `${state.name}-input.ppm`,
+    // Not the name of the input on offer above, which follows the settings.
+    `${state.name}-converted-input.ppm`,
   );
   offerDownload(ui.downloadLog, new Blob([run.lines.join('')], { type: 'text/plain' }), `${state.name}-log.txt`);
   ui.noResult.hidden = true;
   ui.resultShown.hidden = false;
   showBorder();
+}
+
+// The result's PNGs, encoded once the conversion has ended rather than
+// inside it (tens of milliseconds): the preview is on the page already as
+// pixels, and a link appears as soon as its file is made.
+let picturesNumber = 0;
+async function offerPictures(preview) {
+  const number = ++picturesNumber;
+  const name = state.result.name;
+  const png = await encodePngRgb(preview, PICTURE_WIDTH, PICTURE_HEIGHT);
+  if (number !== picturesNumber) return;
+  offerDownload(ui.downloadPreview, png, `${name}-preview.png`);
   await offerView();
 }
 
@@ -565,8 +590,13 @@ function finishConversion(focusOn) {
   }
 }
 
+let conversionNumber = 0;
 ui.convert.addEventListener('click', async () => {
   if (ui.convert.disabled) return;
+  const number = ++conversionNumber;
+  // False once this conversion was given up while it waited (the converter
+  // was started again).
+  const stillOn = () => state.converting && number === conversionNumber;
   state.converting = true;
   state.stopAsked = false;
   state.convertPosted = false;
@@ -579,7 +609,14 @@ ui.convert.addEventListener('click', async () => {
   setColourPickerDisabled(true);
   updateControls();
   ui.stop.focus();
-  const rgb = (await preparedNow()).slice();
+  const prepared = await preparedNow();
+  if (!stillOn()) return;
+  if (!prepared) {
+    finishConversion(ui.convert);
+    setStatus('The picture could not be prepared, so there is nothing to convert.');
+    return;
+  }
+  const rgb = prepared.slice();
   state.run = {
     key: settingsKey(),
     rgb,
@@ -600,21 +637,21 @@ ui.convert.addEventListener('click', async () => {
   ui.ditherTally.textContent = '';
   lastAnnounced = performance.now();
   state.startedAt = performance.now();
-  searchWorkersStarted ??= startSearchWorkers(searchWorkerCount(), worker, plantedFault());
-  await searchWorkersStarted;
+  await converter.searchWorkersReady();
+  if (!stillOn()) return;
   if (state.stopAsked) {
     // Stopped before the conversion went out.
     conversionStopped();
     return;
   }
-  worker.postMessage({ type: 'convert', rgb, fixed });
+  converter.post({ type: 'convert', rgb, fixed });
   state.convertPosted = true;
 });
 
 ui.stop.addEventListener('click', () => {
   if (!state.converting || state.stopAsked) return;
   state.stopAsked = true;
-  if (state.convertPosted) worker.postMessage({ type: 'stop' });
+  if (state.convertPosted) converter.post({ type: 'stop' });
 });
 
 function conversionStopped() {
@@ -623,25 +660,38 @@ function conversionStopped() {
   setStatus(state.result ? 'Stopped. The result shown is the one before.' : 'Stopped. Ready to convert.');
 }
 
-worker.onmessage = async (event) => {
-  const message = event.data;
-  if (message.type === 'answer') {
-    const waiting = answers.get(message.id);
-    answers.delete(message.id);
-    if (message.error) waiting?.reject(new Error(message.error));
-    else waiting?.resolve(message);
-  } else if (message.type === 'ready') {
+async function takeMessage(message) {
+  if (message.type === 'ready') {
     state.workerReady = true;
-    setStatus('Choose a picture.');
-    if (state.source) state.preparing = prepare();
+    const reason = state.restartReason;
+    state.restartReason = null;
+    if (state.pixels) {
+      // A converter started again knows nothing of the picture chosen.
+      try {
+        await ask({ type: 'source', ...state.pixels });
+      } catch (error) {
+        setStatus(`The converter could not take the picture again: ${error.message}.`);
+        return;
+      }
+    }
+    if (!reason) setStatus('Choose a picture.');
+    if (state.source) {
+      state.preparing = prepare();
+      updateControls();
+      await state.preparing;
+    }
+    // Said once the input is made again, so that it stays in view.
+    if (reason) {
+      const next = state.source ? 'ready to convert' : 'choose a picture';
+      setStatus(`The converter stopped (${reason}) and was started again: ${next}.`);
+    }
     updateControls();
   } else if (message.type === 'line') {
     showProgress(message.line);
   } else if (message.type === 'tally') {
     showTally(message);
   } else if (message.type === 'search-worker-dropped') {
-    const started = await searchWorkersStarted;
-    started?.get(message.id)?.terminate();
+    converter.endSearchWorker(message.id);
   } else if (message.type === 'done') {
     try {
       await showResult(message);
@@ -657,6 +707,7 @@ worker.onmessage = async (event) => {
       setStatus(
         `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.workers, message.stopped)}: done`,
       );
+      offerPictures(message.preview).catch((error) => showMessage(`The PNG files could not be made: ${error.message}.`));
     } catch (error) {
       finishConversion(ui.convert);
       setStatus(`The result could not be shown: ${error.message}.`);
@@ -668,14 +719,30 @@ worker.onmessage = async (event) => {
     setStatus(`The conversion failed: ${message.reason}.`);
     finishConversion(ui.convert);
   }
-};
+}
 
-worker.onerror = (event) => {
-  event.preventDefault();
+// The coordinator failed and a new one is starting: whatever it was doing is
+// given up, and the page waits for the new one's 'ready'.
+function converterRestarted(reason) {
   state.workerReady = false;
-  setStatus(`The converter could not run: ${event.message || 'its script did not load'}.`);
-  if (state.converting) finishConversion(ui.convert);
-};
+  state.restartReason = reason;
+  if (state.converting) {
+    if (state.run) restoreRun(state.run);
+    finishConversion(ui.convert);
+  }
+  setStatus(`The converter stopped (${reason}) and is being started again ...`);
+  updateControls();
+}
+
+function converterDead(reason) {
+  state.workerReady = false;
+  if (state.converting) {
+    if (state.run) restoreRun(state.run);
+    finishConversion(ui.convert);
+  }
+  setStatus(`The converter could not run: ${reason}.`);
+  updateControls();
+}
 
 showAdjustValues();
 layoutPictures();

@@ -4,8 +4,10 @@
 // cannot be used gives a reason instead.
 
 import { MAX_PICTURE_PIXELS } from './geometry.js';
-import { looksLikeP6, parseP6 } from './ppm.js';
+import { looksLikeP6, parseP6, p6Rgba } from './ppm.js';
 import { announcedSize } from './picture_size.js';
+import { jpegEndsWhole, looksLikeJpeg } from './jpeg_end.js';
+import { undecodableKind, unusableKind } from './file_kind.js';
 
 // Enough for the size in the header of every format known here, even behind
 // a JPEG's largest metadata segments.
@@ -50,6 +52,16 @@ function pixelsOf(bitmap) {
   return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
 }
 
+// A P6 file of another size is a picture like any other, fitted by the page.
+async function fittedP6(bytes, size) {
+  if (size.width * size.height > MAX_PICTURE_PIXELS) return { error: tooLarge(size.width, size.height) };
+  if (size.width === 0 || size.height === 0) return { error: 'it is a P6 file, but it has no pixels' };
+  const pixels = p6Rgba(bytes, size);
+  if (pixels.error) return { error: `it is a P6 file, but ${pixels.error}` };
+  const bitmap = await createImageBitmap(new ImageData(pixels.rgba, size.width, size.height));
+  return { bitmap, rgba: pixels.rgba };
+}
+
 // { exact: rgb, note } for a 224 x 283 P6 file (note: a warning, or null),
 // { bitmap, rgba } for a decoded picture (its owner closes the bitmap), or
 // { error } with the reason in words.
@@ -60,8 +72,12 @@ export async function readPictureFile(file) {
   } catch (error) {
     return { error: `it cannot be read (${error.message})` };
   }
+  const unusable = unusableKind(head, file.size);
+  if (unusable) return { error: unusable };
   if (looksLikeP6(head)) {
-    const parsed = parseP6(new Uint8Array(await file.arrayBuffer()));
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const parsed = parseP6(bytes);
+    if (parsed.otherSize) return fittedP6(bytes, parsed.otherSize);
     if (parsed.error) return { error: `it is a P6 file, but ${parsed.error}` };
     // The program reads one byte a sample whatever the header says, and so
     // does the page, to give its files.
@@ -80,6 +96,9 @@ export async function readPictureFile(file) {
   if (startsWith(head, PNG_SIGNATURE) && (await pngCutShort(file))) {
     return { error: 'it is a PNG file cut short: it does not end with its IEND chunk' };
   }
+  if (looksLikeJpeg(head) && !jpegEndsWhole(new Uint8Array(await file.arrayBuffer()))) {
+    return { error: 'it is a JPEG file cut short: it has no end-of-image marker' };
+  }
   let bitmap;
   try {
     bitmap = await createImageBitmap(file, {
@@ -88,7 +107,7 @@ export async function readPictureFile(file) {
       colorSpaceConversion: 'none',
     });
   } catch {
-    return { error: 'the browser cannot decode it as a picture (PNG, JPEG, GIF, WebP, BMP or a P6 .ppm)' };
+    return { error: undecodableKind(head) };
   }
   if (bitmap.width * bitmap.height > MAX_PICTURE_PIXELS) {
     const { width, height } = bitmap;

@@ -69,6 +69,8 @@ function describeLine(line) {
   return JSON.stringify(String.fromCharCode(...line));
 }
 
+// { otherSize: { width, height, start, maxValue } } for a P6 file of any
+// other size, which the page fits like any picture (see p6Rgba), or
 // { rgb, maxValue } with the PICTURE_BYTES bytes of a 224 x 283 picture
 // and the maximum value its header names (null when that line holds no
 // number: the program never reads it), or { error } saying why the program
@@ -86,19 +88,15 @@ export function parseP6(bytes) {
   const width = scanUnsigned(sizeLine.line, 0);
   const height = width && scanUnsigned(sizeLine.line, width.cursor);
   if (!height) return { error: `its size line ${describeLine(sizeLine.line)} does not hold a width and a height` };
-  if (width.value !== PICTURE_WIDTH || height.value !== PICTURE_HEIGHT) {
-    return {
-      error:
-        `it is ${width.value} × ${height.value}; a P6 picture is taken as it is, so it must be ` +
-        `${PICTURE_WIDTH} × ${PICTURE_HEIGHT} (save it as PNG to have it fitted)`,
-    };
-  }
   const maxValueLine = readNonCommentLine(bytes, sizeLine.next);
   const start = maxValueLine.next;
+  const maxValue = scanUnsigned(maxValueLine.line, 0);
+  if (width.value !== PICTURE_WIDTH || height.value !== PICTURE_HEIGHT) {
+    return { otherSize: { width: width.value, height: height.value, start, maxValue: maxValue?.value ?? null } };
+  }
   if (bytes.length - start < PICTURE_BYTES) {
     return { error: `it ends after ${Math.max(0, bytes.length - start)} of its ${PICTURE_BYTES} sample bytes` };
   }
-  const maxValue = scanUnsigned(maxValueLine.line, 0);
   return { rgb: bytes.slice(start, start + PICTURE_BYTES), maxValue: maxValue ? maxValue.value : null };
 }
 
@@ -110,4 +108,30 @@ export function encodeP6(rgb) {
   file.set(header, 0);
   file.set(rgb, header.length);
   return file;
+}
+
+const ONE_BYTE_MAX = 255;
+const TWO_BYTE_MAX = 65535;
+
+// The pixels of a P6 file of any size, as netpbm reads them: one byte a
+// sample up to a largest value of 255, two (high byte first) above it, each
+// scaled to 0..255 by rounding. { rgba } or { error }.
+export function p6Rgba(bytes, { width, height, start, maxValue }) {
+  if (maxValue === null || maxValue < 1 || maxValue > TWO_BYTE_MAX) {
+    return { error: 'its largest sample value is missing or not between 1 and 65535' };
+  }
+  const sampleBytes = maxValue > ONE_BYTE_MAX ? 2 : 1;
+  const samples = width * height * 3;
+  if (bytes.length - start < samples * sampleBytes) {
+    return { error: `it ends after ${Math.max(0, bytes.length - start)} of its ${samples * sampleBytes} sample bytes` };
+  }
+  const rgba = new Uint8ClampedArray(width * height * 4);
+  for (let i = 0, o = 0; i < samples; ++i) {
+    const at = start + i * sampleBytes;
+    const value = sampleBytes === 2 ? (bytes[at] << 8) | bytes[at + 1] : bytes[at];
+    // Integer rounding of value * 255 / maxValue; a value above the largest is clamped.
+    rgba[o++] = Math.min(ONE_BYTE_MAX, Math.floor((value * ONE_BYTE_MAX * 2 + maxValue) / (maxValue * 2)));
+    if (i % 3 === 2) rgba[o++] = ONE_BYTE_MAX;
+  }
+  return { rgba };
 }

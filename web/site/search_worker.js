@@ -7,8 +7,9 @@
 // to the coordinator, over which everything else goes.
 // Messages out first: { type: 'connected' }, once it holds its end of the
 // channel, before which the coordinator sends it nothing.
-// Messages in: { type: 'prepare', conversion, compiled, rgb } (compiled only
-// the first time), then { type: 'combination', conversion, index, bck, brd,
+// Messages in: { type: 'warm', compiled }, as soon as it is connected, then
+// { type: 'prepare', conversion, compiled, rgb } (compiled only if no warm
+// came first), then { type: 'combination', conversion, index, bck, brd,
 // aux, bound }. Messages out: { type: 'prepared', conversion } or 'failed'
 // with a reason (after which the worker ends), then { type: 'total',
 // conversion, index, total, ties } for each combination. Any failure, a trap
@@ -42,7 +43,31 @@ function ownBound(index) {
   return bound;
 }
 
+// The module's code starts in the engine's quick first tier and is made fast
+// only once it has run for a while: a few combinations measured on a
+// made-up picture as the page loads bring that about before the first
+// conversion, rather than during it. Their totals are not kept.
+const WARM_COMBINATIONS = 6;
+const WARM_PICTURE_BYTES = 224 * 283 * 3;
+let preparedAny = false;
+
+async function warm({ compiled }) {
+  let module;
+  try {
+    modulePromise ??= instantiateConverter(compiled);
+    module = await modulePromise;
+  } catch {
+    return; // the first prepare says so
+  }
+  if (preparedAny) return;
+  const picture = module.HEAPU8.subarray(module._tessera_input(), module._tessera_input() + WARM_PICTURE_BYTES);
+  for (let i = 0; i < picture.length; ++i) picture[i] = (i * 37) % 251;
+  if (!module._tessera_worker_prepare()) return;
+  for (let i = 0; i < WARM_COMBINATIONS; ++i) module._tessera_total(i % 16, (i * 3) % 8, (i * 5 + 1) % 16, Infinity);
+}
+
 async function prepare({ conversion, compiled, rgb }) {
+  preparedAny = true;
   let module;
   try {
     modulePromise ??= instantiateConverter(compiled);
@@ -80,6 +105,9 @@ async function take(event) {
   try {
     if (message.type === 'prepare') {
       preparing = preparing.then(() => prepare(message));
+      await preparing;
+    } else if (message.type === 'warm') {
+      preparing = preparing.then(() => warm(message));
       await preparing;
     } else if (message.type === 'combination') {
       const module = await modulePromise;

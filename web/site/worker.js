@@ -17,14 +17,22 @@
 // { type: 'source', id, rgba, width, height }, { type: 'fit', id, mode,
 // region, bars, adjust } and { type: 'view', id, scale, border } prepare a
 // picture and draw the result (each answered by { type: 'answer', id, ... }),
-// and { type: 'stop' } ends the conversion under way.
+// and { type: 'stop' } ends the conversion under way. Conversions run one
+// at a time: one asked for while another runs waits for it to end.
 // Messages out: 'ready' once the module has loaded; 'line' for each progress
 // line as the converter makes it; { type: 'tally', settled, count } as
 // combinations are settled; { type: 'search-worker-dropped', id } for a
 // search worker that failed or fell silent, for the page to end; then
 // 'done' with the results (workers: how many search workers answered and
 // stayed, stopped: how many failed on the way), 'stopped' after a stop, or
-// 'failed' with a reason.
+// 'failed' with a reason. { type: 'fatal', reason } says that this worker
+// met an error it cannot go on from (a trap inside the module, which may
+// have left the module's memory half-written): the page ends it and starts
+// another.
+//
+// For the tests alone, { type: 'plant', fault } makes this worker fail:
+// 'coordinator-search' by a trap after a few combinations are settled,
+// 'coordinator-fit' by one in its first fit.
 
 importScripts('tessera_web.js', 'instance.js');
 
@@ -47,6 +55,32 @@ const STALL_FACTOR = 50;
 const STALL_CHECK_INTERVAL = 500;
 
 let lineSink = () => {};
+
+const PLANTED_AFTER = 3;
+let planted = null;
+let plantedCount = 0;
+function strikePlanted(where) {
+  if (planted !== where || ++plantedCount <= (where === 'coordinator-search' ? PLANTED_AFTER : 0)) return;
+  planted = null;
+  throw new WebAssembly.RuntimeError('unreachable (a fault planted by the tests)');
+}
+
+// Any error that escapes a handler ends this worker's usefulness: the page
+// is told once, and starts a fresh one.
+let fatalSent = false;
+function fatal(error) {
+  if (fatalSent) return;
+  fatalSent = true;
+  postMessage({ type: 'fatal', reason: error instanceof Error ? error.message : String(error) });
+}
+addEventListener('error', (event) => {
+  event.preventDefault();
+  fatal(event.error ?? event.message);
+});
+addEventListener('unhandledrejection', (event) => {
+  event.preventDefault();
+  fatal(event.reason);
+});
 
 const compiledPromise = fetch('tessera_web.wasm')
   .then((response) => {
@@ -98,6 +132,21 @@ function sendPrepare(entry, prepare) {
   entry.given = true;
 }
 
+// A worker joined before any conversion needs it is sent the module at
+// once, to make its instance and warm it (see search_worker.js), so that the
+// first conversion finds it as fast as the later ones do.
+async function warmUp(entry) {
+  let compiled;
+  try {
+    compiled = await compiledPromise;
+  } catch {
+    return; // the conversion says so
+  }
+  if (entry.given || !entry.connected || !pool.includes(entry)) return;
+  entry.port.postMessage({ type: 'warm', compiled });
+  entry.given = true;
+}
+
 function joinPool(id, port) {
   // heard: when it last answered, or was sent work while it held none.
   const entry = { id, port, connected: false, pending: null, given: false, inFlight: new Map(), heard: 0 };
@@ -110,6 +159,7 @@ function joinPool(id, port) {
       entry.pending = null;
       // Only the picture of the conversion under way is still wanted.
       if (prepare && search && prepare.conversion === search.conversion) sendPrepare(entry, prepare);
+      else warmUp(entry);
     } else if (event.data.type === 'failed') dropFromPool(entry);
     else if (search && event.data.conversion === search.conversion) search.receive(entry, event.data);
   };
@@ -185,6 +235,7 @@ function ledgerSearch(module, conversion, wanted) {
     }
   };
   const settle = (index, total, ties) => {
+    strikePlanted('coordinator-search');
     module._tessera_record(index, total, ties);
     ++settled;
     ++answered;
@@ -288,8 +339,14 @@ function copyOut(module, pointer, length) {
 // loading) ends it as soon as its search is set up.
 let converting = false;
 let stopAsked = false;
+let conversionsDone = Promise.resolve();
 
-async function convert(rgb, fixed) {
+function convert(rgb, fixed) {
+  conversionsDone = conversionsDone.then(() => convertOne(rgb, fixed));
+  return conversionsDone;
+}
+
+async function convertOne(rgb, fixed) {
   converting = true;
   stopAsked = false;
   try {
@@ -340,7 +397,7 @@ async function convertPicture(rgb, fixed) {
     };
     module._tessera_finish();
   } catch (error) {
-    postMessage({ type: 'failed', reason: error.message });
+    fatal(error);
     return;
   } finally {
     search?.stop();
@@ -371,6 +428,7 @@ async function takeSource({ id, rgba, width, height }) {
 
 async function fit({ id, mode, region, bars, adjust }) {
   const module = await modulePromise;
+  strikePlanted('coordinator-fit');
   const fitted = module._tessera_fit(
     mode === 'inside' ? 1 : 0,
     region.left,
@@ -405,15 +463,25 @@ async function view({ id, scale, border }) {
   postMessage({ type: 'answer', id, width, height, rgb }, [rgb.buffer]);
 }
 
+// A request that fails is answered with the reason, and the page is told
+// that this worker is spent.
+function answering(handler, message) {
+  handler(message).catch((error) => {
+    postMessage({ type: 'answer', id: message.id, error: `the converter failed: ${error.message ?? error}` });
+    fatal(error);
+  });
+}
+
 onmessage = (event) => {
   const message = event.data;
-  if (message.type === 'source') takeSource(message);
-  else if (message.type === 'fit') fit(message);
-  else if (message.type === 'view') view(message);
+  if (message.type === 'source') answering(takeSource, message);
+  else if (message.type === 'fit') answering(fit, message);
+  else if (message.type === 'view') answering(view, message);
+  else if (message.type === 'plant') planted = message.fault;
   else if (message.type === 'stop') stopConversion();
   else if (message.type === 'search-worker') joinPool(message.id, message.port);
   else if (message.type === 'search-worker-lost') {
     const entry = pool.find((candidate) => candidate.id === message.id);
     if (entry) dropFromPool(entry);
-  } else if (message.type === 'convert') convert(message.rgb, message.fixed);
+  } else if (message.type === 'convert') convert(message.rgb, message.fixed).catch(fatal);
 };

@@ -220,7 +220,8 @@ for (const setting of WORKER_SETTINGS) {
       const before = await pageState(page);
       assert.match(before.status, /done$/);
       const broken = path.join(shared.scratch, 'broken.png');
-      await writeFile(broken, 'this is no picture at all');
+      // Bytes of no known kind (text would be told as text).
+      await writeFile(broken, Buffer.from([0x00, 0x9f, 0x13, 0x37, 0xfe, 0x01, 0x42, 0x00, 0xc3, 0x28]));
       await choosePicture(page, broken);
       const message = await waitForMessage(page);
       assert.match(message, /broken\.png.*cannot decode/);

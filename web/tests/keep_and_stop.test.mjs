@@ -25,6 +25,10 @@ import { bandsPng, decodePng } from './support/pictures.mjs';
 import { assertSameBytes } from './support/same_bytes.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
+// A PNG's colour type is the tenth byte of its IHDR chunk's data; 2 is RGB.
+const PNG_COLOUR_TYPE_AT = 25;
+const PNG_RGB = 2;
+
 const P6_HEADER_BYTES = 15;
 
 async function setSlider(page, id, value) {
@@ -67,6 +71,7 @@ describe('results, settings and stopping', () => {
       }
       const view = await readDownload(page, 'download-view');
       assert.equal(view.name, `street-screen-${scale}x.png`);
+      assert.equal(view.bytes[PNG_COLOUR_TYPE_AT], PNG_RGB, 'the screen picture is an RGB PNG');
       const shown = decodePng(view.bytes);
       const drawn = decodePng(await viewNatively(screen, ['--scale', String(scale), '--border', '32']));
       assert.deepEqual([shown.width, shown.height], [drawn.width, drawn.height]);
@@ -75,6 +80,14 @@ describe('results, settings and stopping', () => {
     }
     const converted = await readDownload(page, 'download-result-input');
     assertSameBytes(converted.bytes, input, 'the input converted');
+    assert.equal(converted.name, 'street-converted-input.ppm');
+    const preview = await readDownload(page, 'download-preview');
+    assert.equal(preview.bytes[PNG_COLOUR_TYPE_AT], PNG_RGB, 'the preview is an RGB PNG');
+    // Every file on offer has a name of its own, so that none saved
+    // replaces another.
+    const names = await page.$$eval('a.download:not([hidden])', (links) => links.map((link) => link.download));
+    assert.equal(new Set(names).size, names.length, names.join(', '));
+    assert.ok(names.includes('street-input.ppm'), names.join(', '));
     const log = await readDownload(page, 'download-log');
     assert.equal(log.name, 'street-log.txt');
     assert.equal(log.bytes.toString('latin1'), program.progress, 'the log is the program’s standard error');

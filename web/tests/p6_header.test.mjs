@@ -83,7 +83,9 @@ describe('the P6 header rules of the page and of the program', () => {
     test(what, async () => {
       const parsed = parseP6(new Uint8Array(bytes));
       assert.equal(await programTakes(dir, `case${index}`, bytes), taken, 'the program');
-      assert.equal(parsed.error === undefined, taken, `the page: ${parsed.error}`);
+      // Taken as it is; a file of another size is fitted instead, as a
+      // picture the program would not take.
+      assert.equal(parsed.rgb !== undefined, taken, `the page: ${parsed.error ?? 'fitted'}`);
       if (taken) {
         assert.equal(parsed.rgb.length, PICTURE_BYTES);
         assert.ok(Buffer.from(parsed.rgb).equals(PIXELS), 'the same pixels');

@@ -6,10 +6,10 @@ import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { choosePicture, pageState, waitForMessage, waitForPreparedInput } from './support/page_driver.mjs';
+import { choosePicture, pageState, readDownload, waitForMessage, waitForPreparedInput } from './support/page_driver.mjs';
 import { PNG } from 'pngjs';
 
-import { HEIGHT, WIDTH, bandsPng, noiseRgb, p6File } from './support/pictures.mjs';
+import { HEIGHT, WIDTH, bandsJpeg, bandsPng, noiseRgb, p6File } from './support/pictures.mjs';
 
 // A PNG of noise, which compresses so little that its pixel data is most of it.
 function noisePng(width, height) {
@@ -39,8 +39,41 @@ function hugeJpegHeader() {
   return Buffer.from([0xff, 0xd8, ...app0, ...sof0]);
 }
 
+// A HEIC photo's opening box, which names its kind ('ftyp', brand 'heic').
+function heicStart() {
+  const box = Buffer.alloc(24);
+  box.writeUInt32BE(24, 0);
+  box.write('ftypheic', 4, 'latin1');
+  box.write('mif1heic', 16, 'latin1');
+  return Buffer.concat([box, Buffer.alloc(200, 0x5a)]);
+}
+
 const REFUSED = [
-  { name: 'words.png', bytes: () => Buffer.from('this is no picture at all\n'), message: /cannot decode it as a picture/ },
+  { name: 'words.png', bytes: () => Buffer.from('this is no picture at all\n'), message: /it is a text file, not a picture/ },
+  { name: 'notes.txt', bytes: () => Buffer.from('Größe: 224 × 283\r\n\tzweite Zeile\n'), message: /it is a text file/ },
+  { name: 'empty.png', bytes: () => Buffer.alloc(0), message: /it is empty \(0 bytes\)/ },
+  {
+    name: 'drawing.svg',
+    bytes: () => Buffer.from('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>'),
+    message: /an SVG drawing, which the page does not draw: export it as PNG/,
+  },
+  {
+    name: 'plain.ppm',
+    bytes: () => Buffer.from(`P3\n2 1\n255\n255 0 0 0 255 0\n`),
+    message: /a P3 netpbm file \(a plain-text colour picture\).*P6 alone/,
+  },
+  { name: 'grey.pgm', bytes: () => Buffer.from('P5\n2 1\n255\n\x10\x20'), message: /a P5 netpbm file/ },
+  { name: 'photo.heic', bytes: heicStart, message: /a HEIC \(HEIF\) photo.*export it as JPEG/ },
+  // Cut in its coded data, as a download that stopped leaves it: Firefox
+  // would draw the part it has, grey below.
+  {
+    name: 'cut.jpg',
+    bytes: () => {
+      const jpeg = bandsJpeg(300, 300, 'y', [[10, 200, 30, 255], [200, 10, 30, 255]]);
+      return jpeg.subarray(0, Math.floor(jpeg.length * 0.6));
+    },
+    message: /a JPEG file cut short: it has no end-of-image marker/,
+  },
   {
     name: 'cut.png',
     bytes: () => bandsPng(300, 300, 'x', [[10, 200, 30, 255], [200, 10, 30, 255]]).subarray(0, 60),
@@ -64,7 +97,11 @@ const REFUSED = [
     message: /P6 file, but its first line is "P6 224 283 255", not "P6" alone/,
   },
   { name: 'crlf.ppm', bytes: () => p6File(noiseRgb(7), `P6\r\n${WIDTH} ${HEIGHT}\r\n255\r\n`), message: /not "P6" alone/ },
-  { name: 'small.ppm', bytes: () => p6File(noiseRgb(7).subarray(0, 300), 'P6\n10 10\n255\n'), message: /it is 10 × 10/ },
+  {
+    name: 'small-short.ppm',
+    bytes: () => p6File(noiseRgb(7).subarray(0, 299), 'P6\n10 10\n255\n'),
+    message: /a P6 file, but it ends after 299 of its 300 sample bytes/,
+  },
   {
     name: 'short.ppm',
     bytes: () => p6File(noiseRgb(7).subarray(0, 1000)),
@@ -116,6 +153,35 @@ describe('a file the page cannot use', () => {
     const note = await page.$eval('#picture-note', (element) => (element.hidden ? null : element.textContent));
     assert.match(note ?? '', /65535.*16-bit.*one byte a sample, as the tessera program does/);
   });
+
+  test('the chooser offers the kinds the page takes, and no SVG', async () => {
+    const accept = await shared.session.page.$eval('#picture', (input) => input.accept);
+    for (const kind of ['image/png', 'image/jpeg', '.ppm']) assert.ok(accept.split(',').includes(kind), accept);
+    assert.doesNotMatch(accept, /svg|image\/\*/);
+  });
+
+  // Not refused: the page fits it as it fits a PNG. A 16-bit one is read
+  // at its full depth, as netpbm reads it.
+  for (const [name, header, sample] of [
+    ['wide.ppm', 'P6\n448 100\n255\n', Buffer.from([200, 40, 90])],
+    ['wide16.ppm', 'P6\n448 100\n65535\n', Buffer.from([0xc8, 0xff, 0x28, 0x00, 0x5a, 0x80])],
+  ]) {
+    test(`${name}: a P6 file of another size is fitted like any picture`, async () => {
+      const { page } = shared.session;
+      const file = path.join(shared.scratch, name);
+      await writeFile(file, Buffer.concat([Buffer.from(header), Buffer.concat(Array(448 * 100).fill(sample))]));
+      await choosePicture(page, file);
+      await waitForPreparedInput(page, name.replace('.ppm', '-input.ppm'));
+      assert.match(await page.$eval('#picture-name', (element) => element.textContent), /448 × 100, fitted to 224 × 283/);
+      // One colour throughout, so whatever the fit, every pixel of the input
+      // is that colour: 0xc8ff of 65535 is 200.2 of 255, 0x2800 39.8, 0x5a80 90.1.
+      const input = await readDownload(page, 'download-input');
+      const pixels = input.bytes.subarray(input.bytes.length - WIDTH * HEIGHT * 3);
+      for (let i = 0; i < pixels.length; i += 3) {
+        assert.deepEqual([...pixels.subarray(i, i + 3)], [200, 40, 90], `pixel ${i / 3}`);
+      }
+    });
+  }
 
   test('a good picture after a refused one clears the message', async () => {
     const { page } = shared.session;

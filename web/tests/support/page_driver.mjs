@@ -82,8 +82,17 @@ export async function convert(page, whileRunning = null) {
   return whileRunning ? { status, during } : status;
 }
 
-// { name, bytes } of the file a download link offers.
+// { name, bytes } of the file a download link offers, once it offers one:
+// the PNGs of a result come a moment after the conversion has ended.
 export async function readDownload(page, id) {
+  await page.waitForFunction(
+    (id) => {
+      const link = document.getElementById(id);
+      return !link.hidden && link.href.startsWith('blob:');
+    },
+    { timeout: 30_000 },
+    id,
+  );
   const { name, base64 } = await page.evaluate(async (id) => {
     const link = document.getElementById(id);
     const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());

@@ -1,0 +1,76 @@
+// The coordinating worker failing, mid-search or mid-fit, by a trap planted
+// through the page's address (a hook only the tests use): the page ends it
+// and its search workers, starts new ones, says so in one line and is ready
+// again, with Convert offered, and the next conversion gives the program's
+// files byte for byte.
+
+import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { convertNatively, searchLines } from './support/native.mjs';
+import { choosePicture, convert, readDownload, waitForPreparedInput } from './support/page_driver.mjs';
+import { SAMPLE_PPM } from './support/paths.mjs';
+import { decodePng, rgbFromRgba } from './support/pictures.mjs';
+import { assertSameBytes } from './support/same_bytes.mjs';
+import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
+
+const WORKERS = 3;
+const RESTARTED = /^The converter stopped \(.*planted.*\) and was started again: ready to convert\.$/;
+
+async function waitForStatus(page, pattern) {
+  await page.waitForFunction(
+    (source) => new RegExp(source).test(document.getElementById('status').textContent),
+    { timeout: 60_000 },
+    pattern.source,
+  );
+  return page.$eval('#status', (element) => element.textContent);
+}
+
+async function expectProgramFiles(page, program) {
+  const status = await convert(page);
+  assert.match(status, /done$/);
+  assertSameBytes((await readDownload(page, 'download-screen')).bytes, program.screenFile, 'screen file');
+  const png = decodePng((await readDownload(page, 'download-preview')).bytes);
+  assertSameBytes(rgbFromRgba(png.rgba), program.previewRgb, 'preview pixels');
+  const shownLines = await page.$$eval('#search-log li', (items) => items.map((item) => item.dataset.line));
+  assert.deepEqual(shownLines, searchLines(program.progress));
+  assert.equal(await page.$eval('#convert', (button) => button.disabled), false, 'Convert is offered again');
+}
+
+for (const fault of ['coordinator-search', 'coordinator-fit']) {
+  describe(`the coordinator failing (${fault})`, () => {
+    const shared = {}; // scratch, server, browser, session
+
+    before(() => openSiteSession(shared, `tessera-web-${fault}-`, `?workers=${WORKERS}&test-fault=${fault}`));
+    after(() => closeSiteSession(shared));
+
+    test('the page starts a new converter, and the next conversion is exact', async () => {
+      const { page } = shared.session;
+      const file = await readFile(SAMPLE_PPM);
+      const program = await convertNatively(file);
+      const filePath = path.join(shared.scratch, 'sample.ppm');
+      await writeFile(filePath, file);
+      await choosePicture(page, filePath);
+
+      if (fault === 'coordinator-search') {
+        await waitForPreparedInput(page, 'sample-input.ppm');
+        const status = await convert(page);
+        assert.match(status, /^The converter stopped \(.*planted.*\)/);
+        // The conversion given up leaves no result behind.
+        assert.equal(await page.$eval('#result-shown', (element) => element.hidden), true);
+      }
+      await waitForStatus(page, RESTARTED);
+      await waitForPreparedInput(page, 'sample-input.ppm');
+      assert.equal(await page.$eval('#picture-message', (element) => element.hidden), true, 'no message left over');
+      await expectProgramFiles(page, program);
+    });
+
+    test('a later conversion is exact too, on the new converter', async () => {
+      const { page } = shared.session;
+      await expectProgramFiles(page, await convertNatively(await readFile(SAMPLE_PPM)));
+      assert.deepEqual(shared.session.problems, []);
+    });
+  });
+}
