@@ -39,7 +39,27 @@ export function buildColourPicker(onChange) {
     const container = document.getElementById(row.id);
     container.append(option(row.key, BEST, 'best, as the search finds it', null));
     for (let n = 0; n < row.count; ++n) container.append(option(row.key, n, `${n} ${COLOURS[n].name}`, colourCss(n)));
-    container.addEventListener('change', onChange);
+    // The choice by name, for the eye: a swatch alone does not say which
+    // of two near colours it is. The radio buttons say it to a screen reader.
+    const chosen = document.createElement('span');
+    chosen.className = 'colour-chosen';
+    chosen.id = `${row.id}-chosen`;
+    chosen.setAttribute('aria-hidden', 'true');
+    container.append(chosen);
+    container.addEventListener('change', () => {
+      showChosen();
+      onChange();
+    });
+  }
+  showChosen();
+}
+
+function showChosen() {
+  for (const row of ROWS) {
+    const checked = document.querySelector(`input[name="colour-${row.key}"]:checked`);
+    const value = checked?.value ?? BEST;
+    document.getElementById(`${row.id}-chosen`).textContent =
+      value === BEST ? 'best' : `${value} ${COLOURS[Number(value)].name}`;
   }
 }
 
@@ -60,6 +80,7 @@ export function setFixedColours(colours) {
     const input = document.getElementById(`colour-${row.key}-${value}`);
     if (input) input.checked = true;
   }
+  showChosen();
 }
 
 export function setColourPickerDisabled(disabled) {

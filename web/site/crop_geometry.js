@@ -68,6 +68,34 @@ export function cropTravel(width, height, crop) {
   };
 }
 
+// The crop zoomed by factor about a point of the picture (x, y), which stays
+// where it is on the screen: the point under the pointer, or under a pinch.
+export function zoomAbout(width, height, crop, factor, point) {
+  const zoom = crop.zoom * factor;
+  const kept = clampCrop(width, height, { ...crop, zoom }).zoom / crop.zoom;
+  return clampCrop(width, height, {
+    x: point.x - (point.x - crop.x) / kept,
+    y: point.y - (point.y - crop.y) / kept,
+    zoom: crop.zoom * kept,
+  });
+}
+
+// The axis a one-dimensional control moves the frame along: across where the
+// frame has room that way, else down (null when it has no room either way).
+export function travelAxis(width, height, crop) {
+  const travel = cropTravel(width, height, crop);
+  if (travel.x !== null) return 'x';
+  return travel.y !== null ? 'y' : null;
+}
+
+// The crop with its frame at share t (0 to 1) of its travel along axis.
+export function cropAtTravel(width, height, crop, axis, t) {
+  const r = cropRegion(width, height, crop);
+  const share = Math.min(1, Math.max(0, t));
+  if (axis === 'x') return clampCrop(width, height, { ...crop, x: share * (width - (r.right - r.left)) + (r.right - r.left) / 2 });
+  return clampCrop(width, height, { ...crop, y: share * (height - (r.bottom - r.top)) + (r.bottom - r.top) / 2 });
+}
+
 function formatZoom(zoom) {
   return `${(Math.round(zoom * 10) / 10).toFixed(1)}×`;
 }

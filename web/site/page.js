@@ -13,8 +13,9 @@ import { paintRgb } from './prepare.js';
 import { parseProgressLine } from './progress.js';
 import { readPictureFile } from './picture_file.js';
 import { baseName, offerDownload, withdrawDownload } from './downloads.js';
-import { searchLogItem } from './search_log.js';
+import { enableRovingFocus, searchLogItem, showRelativeErrors, updateRovingFocus } from './search_log.js';
 import { createConverter } from './converter.js';
+import { buildBarSwatches } from './bar_colours.js';
 import { encodePngRgb } from './png_file.js';
 
 // Search workers beyond this add start-up time and memory for little gain:
@@ -42,6 +43,7 @@ const ui = {
   barColour: $('bar-colour'),
   barColourLabel: $('bar-colour-label'),
   cropEditor: $('crop-editor'),
+  cropAndInput: $('crop-and-input'),
   adjust: $('adjust'),
   adjustReset: $('adjust-reset'),
   inputCanvas: $('input-canvas'),
@@ -161,6 +163,7 @@ const cropEditor = createCropEditor({
   zoomIn: $('zoom-in'),
   zoomOut: $('zoom-out'),
   zoomValue: $('zoom-value'),
+  help: $('crop-help'),
   onChange: () => schedulePrepare(),
 });
 
@@ -197,8 +200,34 @@ function roomFor(element) {
   return element.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
 }
 
+// The editor and the input side by side wherever the editor keeps at least
+// this much room beside the input at 1x; below that, the input is an inset
+// of this share of the editor's width over its corner.
+const MIN_EDITOR_WIDTH = 256;
+const INSET_SHARE = 0.3;
+const INSET_MIN_WIDTH = 80;
+
+function layoutInput() {
+  const room = roomFor($('choose'));
+  const editing = !ui.cropEditor.hidden;
+  const gap = parseFloat(getComputedStyle(ui.cropAndInput).columnGap) || 0;
+  const side = editing && room >= MIN_EDITOR_WIDTH + gap + PICTURE_WIDTH;
+  ui.cropAndInput.classList.toggle('side', side);
+  ui.cropAndInput.classList.toggle('inset', editing && !side);
+  if (!editing) {
+    showAtScale(ui.inputCanvas, room, MAX_SHOWN_SCALE);
+  } else if (side) {
+    const most = Math.floor((room - gap - MIN_EDITOR_WIDTH) / PICTURE_WIDTH);
+    showAtScale(ui.inputCanvas, PICTURE_WIDTH * Math.max(1, most), MAX_SHOWN_SCALE);
+  } else {
+    const width = Math.max(INSET_MIN_WIDTH, Math.min(PICTURE_WIDTH, Math.round(room * INSET_SHARE)));
+    ui.inputCanvas.style.width = `${width}px`;
+    ui.inputCanvas.style.height = `${(width * PICTURE_HEIGHT) / PICTURE_WIDTH}px`;
+  }
+}
+
 function layoutPictures() {
-  showAtScale(ui.inputCanvas, roomFor($('choose')), MAX_SHOWN_SCALE);
+  layoutInput();
   const scale = ui.scaleFit.checked ? null : Number(document.querySelector('input[name="scale"]:checked').value);
   const framed = ui.showBorder.checked ? 2 * parseFloat(getComputedStyle(ui.frame).paddingLeft || '0') : 0;
   const room = roomFor($('work')) - framed;
@@ -218,7 +247,10 @@ function updateControls() {
   ui.stop.hidden = idle;
   ui.fit.disabled = !fitted;
   ui.barColourLabel.hidden = !(fitted && ui.fitInside.checked);
-  ui.cropEditor.hidden = !fitted;
+  if (ui.cropEditor.hidden === fitted) {
+    ui.cropEditor.hidden = !fitted;
+    layoutInput();
+  }
   cropEditor.setFit(fitted ? fitChosen() : FIT_STRETCH);
   const key = settingsKey();
   ui.stale.hidden = !(state.result && key !== null && key !== state.result.key);
@@ -436,6 +468,7 @@ document.addEventListener('drop', (event) => {
 
 for (const input of [ui.fitCrop, ui.fitInside, ui.fitStretch]) input.addEventListener('change', schedulePrepare);
 ui.barColour.addEventListener('input', schedulePrepare);
+buildBarSwatches($('bar-swatches'), ui.barColour, schedulePrepare);
 
 function showAdjustValues() {
   for (const a of ADJUSTERS) $(`${a.id}-value`).textContent = a.shown(Number($(a.id).value));
@@ -462,6 +495,7 @@ function showBorder() {
 
 for (const input of document.querySelectorAll('input[name="scale"]')) input.addEventListener('change', layoutPictures);
 ui.showBorder.addEventListener('change', showBorder);
+enableRovingFocus(ui.searchLog);
 ui.showLines.addEventListener('change', () => ui.searchLog.classList.toggle('lines', ui.showLines.checked));
 
 function describeColour(term, number) {
@@ -490,6 +524,8 @@ function showProgress(text) {
     setStatus('Converting: searching for the best colours ...');
   } else if (progress.kind === 'best') {
     ui.searchLog.append(searchLogItem(progress, text, fixColours));
+    showRelativeErrors(ui.searchLog);
+    updateRovingFocus(ui.searchLog);
     // The list alone scrolls, to its very end, and never the page.
     ui.searchLog.scrollTop = ui.searchLog.scrollHeight;
     const now = performance.now();

@@ -1,6 +1,8 @@
 // The search's best colours so far, in words: each combination by its
-// colours' names and swatches, its error as a plain number, a button that
-// fixes its colours, and the converter's own line, shown on request.
+// colours' names and swatches, its error against the best so far, a button
+// that fixes its colours, and the converter's own line, shown on request.
+// The list is one stop of the Tab key: the arrow keys, Home and End go from
+// one button to another inside it.
 
 import { COLOURS, colourCss } from './palette.js';
 
@@ -43,8 +45,11 @@ export function searchLogItem(progress, line, onFix) {
   fix.addEventListener('click', () => onFix({ bck: progress.bck, brd: progress.brd, aux: progress.aux }));
   const error = document.createElement('span');
   error.className = 'error';
-  error.textContent = `error ${readableError(progress.error)}`;
-  error.append(fix);
+  const amount = document.createElement('span');
+  amount.className = 'amount';
+  amount.title = `error ${readableError(progress.error)}`;
+  error.append(amount, fix);
+  item.dataset.error = progress.error;
   const own = document.createElement('code');
   own.textContent = line.trimEnd();
   item.append(
@@ -57,4 +62,44 @@ export function searchLogItem(progress, line, onFix) {
     own,
   );
   return item;
+}
+
+// Each entry's error as a share above the newest one's, the lowest so far:
+// 1.05 × 10¹⁶ against 1.04 × 10¹⁶ says less than "+0.96 %".
+export function showRelativeErrors(list) {
+  const items = [...list.children];
+  if (items.length === 0) return;
+  const best = Number(items.at(-1).dataset.error);
+  for (const item of items) {
+    const amount = item.querySelector('.amount');
+    if (!amount) continue;
+    const error = Number(item.dataset.error);
+    amount.textContent =
+      item === items.at(-1) ? 'the lowest error so far' : `error +${(((error - best) / best) * 100).toFixed(2)} %`;
+  }
+}
+
+const ROVING_KEYS = new Set(['ArrowUp', 'ArrowDown', 'Home', 'End']);
+
+// Makes one button of the list the one Tab reaches: the newest, unless the
+// focus is on another already.
+export function updateRovingFocus(list) {
+  const buttons = [...list.querySelectorAll('button.fix')];
+  if (buttons.length === 0) return;
+  const current = buttons.includes(document.activeElement) ? document.activeElement : buttons.at(-1);
+  for (const button of buttons) button.tabIndex = button === current ? 0 : -1;
+}
+
+export function enableRovingFocus(list) {
+  list.addEventListener('keydown', (event) => {
+    if (!ROVING_KEYS.has(event.key)) return;
+    const buttons = [...list.querySelectorAll('button.fix')];
+    const at = buttons.indexOf(document.activeElement);
+    if (at < 0) return;
+    const next = { ArrowUp: at - 1, ArrowDown: at + 1, Home: 0, End: buttons.length - 1 }[event.key];
+    event.preventDefault();
+    const target = buttons[Math.max(0, Math.min(buttons.length - 1, next))];
+    for (const button of buttons) button.tabIndex = button === target ? 0 : -1;
+    target.focus();
+  });
 }

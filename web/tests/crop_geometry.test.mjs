@@ -14,7 +14,10 @@ import {
   cropRegion,
   cropValueText,
   fitRegion,
+  cropAtTravel,
   maxZoom,
+  travelAxis,
+  zoomAbout,
 } from '../site/crop_geometry.js';
 
 function assertClose(actual, expected, what) {
@@ -57,4 +60,29 @@ test('the frame in words', () => {
   assert.equal(cropValueText(896, 566, { x: 448, y: 283, zoom: 1 }), 'crop 50 % from the left, zoom 1.0×');
   assert.equal(cropValueText(896, 566, { x: 0, y: 283, zoom: 1.5 }), 'crop 0 % from the left, 50 % from the top, zoom 1.5×');
   assert.equal(cropValueText(448, 566, { x: 224, y: 283, zoom: 1 }), 'crop of the whole picture, zoom 1.0×');
+});
+
+test('zooming about a point keeps that point where it is', () => {
+  // 896 x 566 at zoom 1 centred: the frame is 448 wide. Zoomed twice about
+  // (560, 283), the frame's right quarter: the frame is 224 wide, and the
+  // point stays a quarter of the frame right of its centre: x 504.
+  assertClose(zoomAbout(896, 566, { x: 448, y: 283, zoom: 1 }, 2, { x: 560, y: 283 }), { x: 504, y: 283, zoom: 2 }, 'in');
+  // Zoomed about the frame's own centre: only the zoom changes.
+  assertClose(zoomAbout(896, 566, { x: 448, y: 283, zoom: 1 }, 1.5, { x: 448, y: 283 }), { x: 448, y: 283, zoom: 1.5 }, 'centre');
+  // Held at the largest zoom (2): asked for 4, the point moves as for 2.
+  assertClose(zoomAbout(896, 566, { x: 448, y: 283, zoom: 1 }, 4, { x: 560, y: 283 }), { x: 504, y: 283, zoom: 2 }, 'held');
+  // Out about the corner, asked past zoom 1: held at 1, so by half, and the
+  // centre goes twice as far from the corner, x 600; y, 566, is clamped so
+  // that the frame, the picture's full height, stays on it.
+  assertClose(zoomAbout(896, 566, { x: 300, y: 283, zoom: 2 }, 0.25, { x: 0, y: 0 }), { x: 600, y: 283, zoom: 1 }, 'out');
+});
+
+test('the frame put along its travel, as Home, End and the page keys do', () => {
+  assert.equal(travelAxis(896, 566, centredCrop(896, 566)), 'x');
+  assert.equal(travelAxis(224, 1132, centredCrop(224, 1132)), 'y');
+  assert.equal(travelAxis(448, 566, centredCrop(448, 566)), null);
+  assertClose(cropAtTravel(896, 566, centredCrop(896, 566), 'x', 0), { x: 224, y: 283, zoom: 1 }, 'Home');
+  assertClose(cropAtTravel(896, 566, centredCrop(896, 566), 'x', 1), { x: 672, y: 283, zoom: 1 }, 'End');
+  assertClose(cropAtTravel(896, 566, centredCrop(896, 566), 'x', 0.6), { x: 224 + 0.6 * 448, y: 283, zoom: 1 }, 'a page on');
+  assertClose(cropAtTravel(224, 1132, centredCrop(224, 1132), 'y', 1.7), { x: 112, y: 1132 - 141.5, zoom: 1 }, 'past the end');
 });

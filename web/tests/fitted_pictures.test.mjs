@@ -79,11 +79,6 @@ async function pressOnFrame(page, key, times = 1, shift = false) {
   if (shift) await page.keyboard.up('Shift');
 }
 
-// Screen pixels per picture pixel of the shown picture.
-function shownScale(page, pictureWidth) {
-  return page.$eval('#source-canvas', (canvas, width) => canvas.getBoundingClientRect().width / width, pictureWidth);
-}
-
 const inputFile = currentInput;
 
 describe('a picture of another size on the page', () => {
@@ -132,30 +127,32 @@ describe('a picture of another size on the page', () => {
     assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /zoom 1\.6×$/);
     assertProbes(await inputFile(page), [[20, 140, BLUE], [200, 140, WHITE]], tol, 'zoomed crop');
 
-    // The wheel zooms too, and a pinch: two touches moving apart zoom in by
-    // the ratio of their spread, moving together zoom out.
+    // Home, End and the page keys put the frame along its travel.
+    await pressOnFrame(page, 'Home');
+    assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /^crop 0 % from the left/);
+    await pressOnFrame(page, 'PageDown', 3);
+    assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /^crop 30 % from the left/);
+    await pressOnFrame(page, 'End');
+    assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /^crop 100 % from the left/);
+    await pressOnFrame(page, 'PageUp');
+    assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /^crop 90 % from the left/);
+    await pressOnFrame(page, 'End');
+    assert.equal(
+      await page.$eval('#zoom-value', (output) => output.textContent),
+      await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')),
+      'the frame\'s value is shown as text too',
+    );
+
+    // Ctrl with the wheel zooms, by as much as the wheel turned: a notch of
+    // 100 pixels out by e^-0.2, from 1.5625 to 1.279.
     const zoomShown = () => page.$eval('#crop-frame', (f) => /zoom ([0-9.]+)×$/.exec(f.getAttribute('aria-valuetext'))[1]);
     await page.$eval('#crop-stage', (stage) => {
       const r = stage.getBoundingClientRect();
       const at = { clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, bubbles: true, cancelable: true };
-      stage.dispatchEvent(new WheelEvent('wheel', { ...at, deltaY: 100 }));
+      stage.dispatchEvent(new WheelEvent('wheel', { ...at, deltaY: 100, ctrlKey: true }));
     });
-    assert.equal(await zoomShown(), '1.4', 'the wheel zooms out a step');
-    await page.$eval('#crop-stage', (stage) => {
-      const r = stage.getBoundingClientRect();
-      const x = r.left + r.width / 2;
-      const y = r.top + r.height / 2;
-      const touch = (type, id, dx) =>
-        stage.dispatchEvent(
-          new PointerEvent(type, { pointerId: id, pointerType: 'touch', clientX: x + dx, clientY: y, bubbles: true }),
-        );
-      touch('pointerdown', 11, -20);
-      touch('pointerdown', 12, 20);
-      touch('pointermove', 12, 40); // the spread from 40 to 60 pixels: 1.5 times
-      touch('pointerup', 12, 40);
-      touch('pointerup', 11, -20);
-    });
-    assert.equal(await zoomShown(), '2.0', 'the pinch zooms in, as far as the pixels allow');
+    assert.equal(await zoomShown(), '1.3', 'Ctrl and the wheel zoom out');
+    await pressOnFrame(page, '+', 2);
     await pressOnFrame(page, '-', 1);
     await pressOnFrame(page, '+', 1);
 
@@ -166,6 +163,7 @@ describe('a picture of another size on the page', () => {
 
     await page.click('#fit-stretch');
     assert.equal(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-disabled')), 'true', 'no crop to move');
+    assert.equal(await page.$eval('#crop-help', (hint) => hint.hidden), true, 'no word of dragging');
     const probes = [[28, 140, RED], [84, 140, GREEN], [140, 140, BLUE], [196, 140, WHITE], [196, 5, WHITE]];
     assertProbes(await inputFile(page), probes, tol, 'stretch');
     await convertAndCompare(page, 'stretch');
@@ -179,7 +177,16 @@ describe('a picture of another size on the page', () => {
     });
     const inside = [[112, 10, MAGENTA], [112, 275, MAGENTA], [28, 140, RED], [196, 140, WHITE]];
     assertProbes(await inputFile(page), inside, tol, 'fit inside');
+    assert.equal(await page.$$eval('input[name="bar-swatch"]:checked', (checked) => checked.length), 0, 'no swatch is magenta');
     await convertAndCompare(page, 'fit inside');
+
+    // A screen colour's swatch: the bars in 6 blue exactly, which the
+    // dithering can draw as it is.
+    await page.click('#bar-swatch-6');
+    assert.equal(await page.$eval('#bar-colour', (input) => input.value), '#1a34ff');
+    assert.equal(await page.$eval('#bar-swatch-6', (radio) => radio.checked), true);
+    const blueBars = [[112, 10, [26, 52, 255]], [112, 275, [26, 52, 255]], [28, 140, RED]];
+    assertProbes(await inputFile(page), blueBars, 0, 'bars in a screen colour');
   });
 
   test('a JPEG, dropped: crop to fill, moved by dragging, and stretch', async () => {
@@ -194,18 +201,19 @@ describe('a picture of another size on the page', () => {
     const tol = picture.tolerance;
     assertProbes(await inputFile(page), [[20, 60, MAGENTA], [200, 220, CYAN]], tol, 'centred crop');
 
-    // Dragging the frame down by as many screen pixels as 100 of the
-    // picture's moves the crop down by as much: rows 524.5 to 807.5 show.
-    const scale = await shownScale(page, picture.width);
+    // Dragging the picture up by as many screen pixels as 100 of its own
+    // moves the frame down it by as much: rows 524.5 to 807.5 show. At zoom
+    // 1 the frame shows the picture's whole width, 224 pixels.
     const frame = await page.$('#crop-frame');
     await frame.evaluate((element) => element.scrollIntoView({ block: 'center' }));
     const box = await frame.boundingBox();
+    const scale = box.width / picture.width;
     const x = box.x + box.width / 2;
     const y = box.y + box.height / 2;
     await page.mouse.move(x, y);
     await page.mouse.down();
-    await page.mouse.move(x, y + 50 * scale, { steps: 4 });
-    await page.mouse.move(x, y + 100 * scale, { steps: 4 });
+    await page.mouse.move(x, y - 50 * scale, { steps: 4 });
+    await page.mouse.move(x, y - 100 * scale, { steps: 4 });
     await page.mouse.up();
     const travel = await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext'));
     // 100 of the 849 rows the frame can travel, on from the middle.

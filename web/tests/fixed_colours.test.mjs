@@ -98,4 +98,41 @@ describe('colours fixed by the user', () => {
     assertSameFiles(await pageFiles(page), await native, 'nothing fixed');
     assert.deepEqual(shared.session.problems, []);
   });
+
+  test('the log: errors against the lowest, and one stop of the Tab key', async () => {
+    const { page } = shared.session;
+    const amounts = await page.$$eval('#search-log .amount', (spans) => spans.map((span) => span.textContent));
+    assert.ok(amounts.length >= 3, `${amounts.length} entries`);
+    assert.equal(amounts.at(-1), 'the lowest error so far');
+    const shares = amounts.slice(0, -1).map((text) => Number(/^error \+(\d+\.\d\d) %$/.exec(text)?.[1]));
+    for (let i = 1; i < shares.length; ++i) assert.ok(shares[i] <= shares[i - 1], `each better than the one before: ${amounts}`);
+    assert.ok(shares.every((share) => share >= 0), amounts.join('; '));
+
+    const reachable = await page.$$eval('#search-log button.fix', (buttons) => buttons.filter((b) => b.tabIndex === 0).length);
+    assert.equal(reachable, 1, 'one button of the log in the Tab order');
+    const focusedIndex = () =>
+      page.$$eval('#search-log button.fix', (buttons) => buttons.indexOf(document.activeElement));
+    await page.focus('#search-log li:last-child button.fix');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await focusedIndex(), amounts.length - 2);
+    await page.keyboard.press('Home');
+    assert.equal(await focusedIndex(), 0);
+    await page.keyboard.press('End');
+    assert.equal(await focusedIndex(), amounts.length - 1);
+    await page.keyboard.press('ArrowUp');
+    // Tab away and back: the log is entered at the button last focused.
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedIndex(), amounts.length - 2);
+  });
+
+  test('each row names the colour chosen', async () => {
+    const { page } = shared.session;
+    await fix(page, { bck: 6, aux: 14 });
+    const named = await page.$$eval('.colour-chosen', (spans) => spans.map((span) => span.textContent));
+    assert.deepEqual(named, ['6 blue', 'best', '14 light blue']);
+    await fix(page, {});
+  });
 });
