@@ -36,4 +36,8 @@ rm -rf "$site"
 mkdir -p "$site"
 cp "$root"/web/site/* "$site"/
 cp "$wasm_build"/web/tessera_web.js "$wasm_build"/web/tessera_web.wasm "$site"/
+# The layout of the screen file, from the README, for the page's "What now";
+# then the service worker's list of the site's files, made last.
+node "$root"/web/tools/screen_file_page.mjs "$root"/README.md "$site"/screen-file.html
+node "$root"/web/tools/stamp_service_worker.mjs "$site"
 echo "web/build.sh: the page is in build-web/site/"

@@ -16,6 +16,7 @@ import { baseName, offerDownload, withdrawDownload } from './downloads.js';
 import { enableRovingFocus, searchLogItem, showRelativeErrors, updateRovingFocus } from './search_log.js';
 import { createConverter } from './converter.js';
 import { buildBarSwatches } from './bar_colours.js';
+import { keepForOffline } from './offline.js';
 import { encodePngRgb } from './png_file.js';
 
 // Search workers beyond this add start-up time and memory for little gain:
@@ -783,3 +784,4 @@ function converterDead(reason) {
 showAdjustValues();
 layoutPictures();
 updateControls();
+keepForOffline();

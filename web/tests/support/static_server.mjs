@@ -12,12 +12,20 @@ const MIME_TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Resolves to { url, requests, close }; requests lists every path asked for.
+// Resolves to { url, requests, close, setOffline }; requests lists every
+// path asked for. Offline, every request is cut off unanswered, as when the
+// network is gone.
 export function serveSite(root) {
   const requests = [];
+  let offline = false;
   const server = http.createServer(async (request, response) => {
+    if (offline) {
+      request.socket.destroy();
+      return;
+    }
     const urlPath = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     requests.push(urlPath);
     const file = path.join(root, urlPath === '/' ? 'index.html' : urlPath);
@@ -43,7 +51,15 @@ export function serveSite(root) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         requests,
-        close: () => new Promise((done) => server.close(done)),
+        close: () =>
+          new Promise((done) => {
+            server.close(done);
+            server.closeAllConnections();
+          }),
+        setOffline: (value) => {
+          offline = value;
+          if (value) server.closeAllConnections();
+        },
       });
     });
   });

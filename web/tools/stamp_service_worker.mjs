@@ -1,0 +1,25 @@
+// Writes the site's file list and version into its service worker (see
+// web/site/service-worker.js): the version is a hash of every file, so that
+// any change to the site makes browsers fetch it anew.
+//
+//   node web/tools/stamp_service_worker.mjs SITE_DIR
+
+import { createHash } from 'node:crypto';
+import { readFile, readdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+
+const WORKER = 'service-worker.js';
+const site = process.argv[2];
+const files = (await readdir(site)).filter((name) => name !== WORKER).sort();
+const hash = createHash('sha256');
+for (const name of files) {
+  hash.update(name);
+  hash.update(await readFile(path.join(site, name)));
+}
+const workerPath = path.join(site, WORKER);
+const source = await readFile(workerPath, 'utf8');
+const stamped = source
+  .replace(/^const VERSION = .*;$/m, `const VERSION = '${hash.digest('hex').slice(0, 16)}';`)
+  .replace(/^const FILES = \[\];$/m, `const FILES = ${JSON.stringify(files)};`);
+if (stamped === source) throw new Error(`${workerPath}: no lines to stamp`);
+await writeFile(workerPath, stamped);
