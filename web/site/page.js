@@ -16,6 +16,7 @@ import { baseName, offerDownload, withdrawDownload } from './downloads.js';
 import { enableRovingFocus, searchLogItem, showRelativeErrors, updateRovingFocus } from './search_log.js';
 import { createConverter } from './converter.js';
 import { buildBarSwatches } from './bar_colours.js';
+import { createResultView } from './result_view.js';
 import { keepForOffline } from './offline.js';
 import { encodePngRgb } from './png_file.js';
 
@@ -27,7 +28,8 @@ const MAX_WORKERS = 16;
 const ANNOUNCE_INTERVAL = 1500;
 // The screen picture on offer has this border, as tessera-view --border.
 const VIEW_BORDER = 32;
-// The largest whole scale the input and the result are shown at by default.
+// The largest whole scale the input is shown at: it is there to be compared
+// with the editor, not inspected (the result view zooms).
 const MAX_SHOWN_SCALE = 2;
 
 const $ = (id) => document.getElementById(id);
@@ -227,15 +229,26 @@ function layoutInput() {
   }
 }
 
+const resultView = createResultView({
+  view: $('result-view'),
+  stack: $('result-stack'),
+  resultCanvas: $('result-canvas'),
+  beforeCanvas: $('before-canvas'),
+  divider: $('divider'),
+  onScaleChange: (scale) => {
+    $(`scale-${scale}`).checked = true;
+    layoutPictures();
+  },
+});
+$('compare').addEventListener('change', () => resultView.setComparing($('compare').checked));
+
 function layoutPictures() {
   layoutInput();
   const scale = ui.scaleFit.checked ? null : Number(document.querySelector('input[name="scale"]:checked').value);
   const framed = ui.showBorder.checked ? 2 * parseFloat(getComputedStyle(ui.frame).paddingLeft || '0') : 0;
-  const room = roomFor($('work')) - framed;
   // Fitted, the result is as large as the window's height also allows, so
   // that the whole of it is in view at once.
-  const tall = Math.floor((window.innerHeight - 8 * 16 - framed) / PICTURE_HEIGHT);
-  showAtScale(ui.resultCanvas, room, scale ?? Math.max(1, Math.min(MAX_SHOWN_SCALE, tall)));
+  resultView.layout(scale, roomFor($('work')) - framed, window.innerHeight - 8 * 16 - framed);
   cropEditor.layout();
 }
 window.addEventListener('resize', layoutPictures);
@@ -565,6 +578,7 @@ async function showResult({ screenFile, preview, colours }) {
   const run = state.run;
   state.result = { key: run.key, rgb: run.rgb, colours, screenFile, lines: run.lines, name: state.name };
   paintRgb(ui.resultCanvas, preview);
+  paintRgb($('before-canvas'), run.rgb);
   const names = `background ${colourLabel(colours.bck)}, border ${colourLabel(colours.brd)}, auxiliary colour ${colourLabel(colours.aux)}`;
   ui.resultCanvas.setAttribute('aria-label', `The converted screen, in ${names}`);
   ui.colours.replaceChildren(

@@ -5,33 +5,14 @@
 // files, seeing where the focus is all the way.
 
 import assert from 'node:assert/strict';
-import { readFile, writeFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { assertNoViolations, axeViolations } from './support/axe.mjs';
 import { convert, currentInput, waitForPreparedInput } from './support/page_driver.mjs';
 import { bandsPng } from './support/pictures.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
-
-const AXE_SOURCE = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(AXE_SOURCE);
-  const violations = await page.evaluate(async () => {
-    const result = await window.axe.run(document, { resultTypes: ['violations'] });
-    return result.violations.map((v) => ({
-      id: v.id,
-      impact: v.impact,
-      nodes: v.nodes.map((n) => n.target.join(' ')).slice(0, 5),
-    }));
-  });
-  return violations;
-}
-
-function assertNoViolations(violations, when) {
-  assert.deepEqual(violations, [], `${when}: ${JSON.stringify(violations, null, 1)}`);
-}
 
 // Presses Tab until the element with id has the focus; false if it never does.
 async function tabTo(page, id, most = 60) {
