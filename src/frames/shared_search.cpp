@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "search/ledger_worker.h"
+#include "search/strip_picture.h"
 
 #include "search/parallel_search.h"
 
@@ -33,7 +34,17 @@ void work_through(SharedWork& shared, SharedSearchThread& thread) noexcept {
 
 }  // namespace
 
-std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, const KernelSet& kernels) noexcept try {
+StripForm strip_form_for(int frame_count) noexcept {
+  const std::size_t full = static_cast<std::size_t>(frame_count) * sizeof(StripPicture);
+  return full <= FULL_STRIPS_BUDGET ? StripForm::full : StripForm::compact;
+}
+
+std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, const KernelSet& kernels) noexcept {
+  return shared_search_new(frame_count, threads, strip_form_for(frame_count), kernels);
+}
+
+std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, StripForm form,
+                                                const KernelSet& kernels) noexcept try {
   if (threads < 1) threads = 1;
   if (threads > MAX_SEARCH_THREADS) threads = MAX_SEARCH_THREADS;
   std::unique_ptr<SharedSearch> search(new SharedSearch{});
@@ -41,8 +52,8 @@ std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, co
   search->leads.resize(static_cast<std::size_t>(frame_count));
   for (auto& lead : search->leads) {
     // The frames are drawn by their own conversions: the search only
-    // measures, and compact strips let a thousand frames fit in a gigabyte.
-    lead = fast_search_new_compact(kernels);
+    // measures, so either form of the strips will do.
+    lead = form == StripForm::full ? fast_search_new(kernels) : fast_search_new_compact(kernels);
     if (!lead) return nullptr;
   }
   for (int t = 0; t < threads; ++t) {

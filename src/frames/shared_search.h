@@ -12,6 +12,7 @@
 // search hold for the sum where they hold for every frame measured, and the
 // combinations go out to the threads through the same ledger.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,10 +40,24 @@ struct SharedSearch {
   std::unique_ptr<SummedLedger> ledger;
 };
 
+// How a frame keeps the strips its search reads: as the search's own doubles
+// (1.5 MB a frame), or as 16-bit values (387 KB), which the kernels widen as
+// they read them, at about 3.5 % more work. Either gives the same totals.
+enum class StripForm { full, compact };
+
+// Full strips while all frames' fit in this much, compact beyond: a short
+// sequence is searched at full speed, and a thousand frames still fit in a
+// gigabyte.
+constexpr std::size_t FULL_STRIPS_BUDGET = std::size_t{256} << 20;
+StripForm strip_form_for(int frame_count) noexcept;
+
 // Storage for frame_count frames searched on threads threads (1 to
 // MAX_SEARCH_THREADS), all obtained here; null when the memory for the
 // frames themselves cannot be had. A thread whose memory cannot be had is
-// left out.
+// left out. The strips are kept in form (by default that of
+// strip_form_for(frame_count)).
+std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, StripForm form,
+                                                const KernelSet& kernels = best_kernels()) noexcept;
 std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads,
                                                 const KernelSet& kernels = best_kernels()) noexcept;
 

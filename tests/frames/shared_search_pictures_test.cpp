@@ -12,12 +12,14 @@
 #include "frame_pictures.h"
 #include "frames/shared_search.h"
 #include "image/image.h"
+#include "search/strip_picture.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::unique_ptr<SharedSearch> search_over(const std::vector<std::string>& files, int threads) {
-  std::unique_ptr<SharedSearch> search = shared_search_new(static_cast<int>(files.size()), threads);
+std::unique_ptr<SharedSearch> search_over(const std::vector<std::string>& files, int threads,
+                                          StripForm form = StripForm::full) {
+  std::unique_ptr<SharedSearch> search = shared_search_new(static_cast<int>(files.size()), threads, form);
   if (!search) return nullptr;
   TempDir dir;
   LinearImage linear = linear_image_new();
@@ -41,19 +43,33 @@ TEST(SharedSearchOnPictures, GivesThePlainWaysWinnerOnAnyNumberOfThreads) {
     SCOPED_TRACE(testing::Message() << "aux fixed to " << allowed.aux);
     const GlobalColours plain = shared_search_plain(*reference, allowed);
     std::string first_lines;
-    for (const int threads : {1, 4}) {
-      SCOPED_TRACE(testing::Message() << threads << " threads");
-      std::unique_ptr<SharedSearch> search = search_over(files, threads);
-      ASSERT_NE(search, nullptr);
-      std::string lines;
-      const GlobalColours got = shared_search_winner(*search, ProgressSink{append_line, &lines}, allowed);
-      EXPECT_EQ(got.bck, plain.bck);
-      EXPECT_EQ(got.brd, plain.brd);
-      EXPECT_EQ(got.aux, plain.aux);
-      if (first_lines.empty()) first_lines = lines;
-      EXPECT_EQ(lines, first_lines) << "the lines depend on the threads";
+    // Both forms of the strips: the same winner and the same lines, which
+    // hold every improving total.
+    for (const StripForm form : {StripForm::full, StripForm::compact}) {
+      for (const int threads : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, "
+                                        << (form == StripForm::full ? "full" : "compact") << " strips");
+        std::unique_ptr<SharedSearch> search = search_over(files, threads, form);
+        ASSERT_NE(search, nullptr);
+        std::string lines;
+        const GlobalColours got = shared_search_winner(*search, ProgressSink{append_line, &lines}, allowed);
+        EXPECT_EQ(got.bck, plain.bck);
+        EXPECT_EQ(got.brd, plain.brd);
+        EXPECT_EQ(got.aux, plain.aux);
+        if (first_lines.empty()) first_lines = lines;
+        EXPECT_EQ(lines, first_lines) << "the lines depend on the threads or the strips' form";
+      }
     }
   }
+}
+
+// Full strips for a short sequence, compact ones where full strips would
+// pass their budget of 256 MiB (173 frames of 1.5 MB).
+TEST(SharedSearchStripForm, IsFullUpToItsBudgetAndCompactBeyond) {
+  EXPECT_EQ(strip_form_for(1), StripForm::full);
+  EXPECT_EQ(strip_form_for(static_cast<int>(FULL_STRIPS_BUDGET / sizeof(StripPicture))), StripForm::full);
+  EXPECT_EQ(strip_form_for(static_cast<int>(FULL_STRIPS_BUDGET / sizeof(StripPicture)) + 1), StripForm::compact);
+  EXPECT_EQ(strip_form_for(1000), StripForm::compact);
 }
 
 // The threads alone, on two frames: the same winner and lines as one
