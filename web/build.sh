@@ -35,6 +35,8 @@ cmake --build "$wasm_build" --target tessera_web -j "${TESSERA_WEB_JOBS:-4}"
 rm -rf "$site"
 mkdir -p "$site"
 cp "$root"/web/site/* "$site"/
+# The sample, for the page's "Try the sample picture".
+cp "$root"/samples/sample.ppm "$site"/
 cp "$wasm_build"/web/tessera_web.js "$wasm_build"/web/tessera_web.wasm "$site"/
 # The layout of the screen file, from the README, for the page's "What now";
 # then the service worker's list of the site's files, made last.

@@ -8,6 +8,7 @@ import { looksLikeP6, parseP6, p6Rgba } from './ppm.js';
 import { announcedSize } from './picture_size.js';
 import { jpegEndsWhole, looksLikeJpeg } from './jpeg_end.js';
 import { undecodableKind, unusableKind } from './file_kind.js';
+import { gifFrameCount, looksLikeGif } from './gif_frames.js';
 
 // Enough for the size in the header of every format known here, even behind
 // a JPEG's largest metadata segments.
@@ -62,8 +63,13 @@ async function fittedP6(bytes, size) {
   return { bitmap, rgba: pixels.rgba };
 }
 
+function hasTransparency(rgba) {
+  for (let i = 3; i < rgba.length; i += 4) if (rgba[i] !== EIGHT_BIT_MAX) return true;
+  return false;
+}
+
 // { exact: rgb, note } for a 224 x 283 P6 file (note: a warning, or null),
-// { bitmap, rgba } for a decoded picture (its owner closes the bitmap), or
+// { bitmap, rgba, note } for a decoded picture (its owner closes the bitmap), or
 // { error } with the reason in words.
 export async function readPictureFile(file) {
   let head;
@@ -125,5 +131,10 @@ export async function readPictureFile(file) {
     bitmap.close();
     return { error: `its pixels cannot be read (${error.message})` };
   }
-  return { bitmap, rgba };
+  const notes = [];
+  if (looksLikeGif(head) && gifFrameCount(new Uint8Array(await file.arrayBuffer())) > 1) {
+    notes.push('It is an animated GIF: its first frame is used.');
+  }
+  if (hasTransparency(rgba)) notes.push('Its transparent parts are put on white, as the converter takes no transparency.');
+  return { bitmap, rgba, note: notes.length > 0 ? notes.join(' ') : null };
 }

@@ -183,6 +183,32 @@ describe('a file the page cannot use', () => {
     });
   }
 
+  // A GIF of 1 x 1 pixel with a colour table of two, and one or two frames
+  // (image descriptor, LZW code size 2, the data of one pixel).
+  const gif = (frames) =>
+    Buffer.concat([
+      Buffer.from('GIF89a', 'latin1'),
+      Buffer.from([1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0]),
+      ...Array(frames).fill(Buffer.from([0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00])),
+      Buffer.from([0x3b]),
+    ]);
+  for (const [name, bytes, note] of [
+    ['moving.gif', () => gif(2), /^It is an animated GIF: its first frame is used\.$/],
+    ['still.gif', () => gif(1), null],
+    ['glass.png', () => bandsPng(300, 300, 'x', [[200, 40, 90, 128], [20, 40, 90, 255]]), /transparent parts are put on white/],
+  ]) {
+    test(`${name}: ${note ? 'a note says what is done with it' : 'no note'}`, async () => {
+      const { page } = shared.session;
+      const file = path.join(shared.scratch, name);
+      await writeFile(file, bytes());
+      await choosePicture(page, file);
+      await waitForPreparedInput(page, name.replace(/\.[a-z]+$/, '-input.ppm'));
+      const shown = await page.$eval('#picture-note', (element) => (element.hidden ? null : element.textContent));
+      if (note) assert.match(shown ?? '', note);
+      else assert.equal(shown, null);
+    });
+  }
+
   test('a good picture after a refused one clears the message', async () => {
     const { page } = shared.session;
     const file = path.join(shared.scratch, 'better.png');

@@ -13,6 +13,7 @@ const MIME_TYPES = {
   '.wasm': 'application/wasm',
   '.svg': 'image/svg+xml',
   '.webmanifest': 'application/manifest+json',
+  '.ppm': 'image/x-portable-pixmap',
 };
 
 // Resolves to { url, requests, close, setOffline }; requests lists every
