@@ -92,8 +92,33 @@ const modulePromise = compiledPromise.then((compiled) =>
   instantiateConverter(compiled, { onProgressLine: (line) => lineSink(line) }),
 );
 
+// The engines make code fast only once it has run a while: this worker's own
+// part of a conversion (preparing the picture, recording totals, dithering
+// the winner) is run once as the page loads, on a made-up picture with every
+// colour fixed, a search of one combination, so that the first conversion
+// does not pay for it. The next conversion starts afresh (tessera_start), so
+// nothing of it is kept; its progress lines go nowhere.
+const WARM_COLOURS = [0, 1, 2];
+function warmOwnCode(module) {
+  const input = module._tessera_input();
+  const bytes = module._tessera_picture_bytes();
+  for (let i = 0; i < bytes; ++i) module.HEAPU8[input + i] = (i * 53) % 256;
+  if (!module._tessera_start(...WARM_COLOURS)) return;
+  for (let i = module._tessera_claim(); i >= 0; i = module._tessera_claim()) {
+    module._tessera_record(i, module._tessera_lead_total(i, Infinity), module._tessera_lead_ties());
+  }
+  if (module._tessera_done()) module._tessera_finish();
+}
+
 modulePromise.then(
-  () => postMessage({ type: 'ready' }),
+  (module) => {
+    postMessage({ type: 'ready' });
+    try {
+      warmOwnCode(module);
+    } catch {
+      // Only speed is lost; a real fault shows in the first conversion.
+    }
+  },
   (error) => postMessage({ type: 'failed', reason: `the converter did not load: ${error}` }),
 );
 
