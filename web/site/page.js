@@ -16,9 +16,10 @@ import { baseName, offerDownload, withdrawDownload } from './downloads.js';
 import { enableRovingFocus, searchLogItem, showRelativeErrors, updateRovingFocus } from './search_log.js';
 import { createConverter } from './converter.js';
 import { buildBarSwatches } from './bar_colours.js';
+import { wirePictureSources } from './picture_sources.js';
 import { createResultView } from './result_view.js';
 import { keepForOffline } from './offline.js';
-import { forgetSettings, loadSettings, saveSettings } from './settings_store.js';
+import { wireSettings } from './page_settings.js';
 import { encodePngRgb } from './png_file.js';
 
 // Search workers beyond this add start-up time and memory for little gain:
@@ -464,63 +465,13 @@ async function takeFile(file) {
   await state.preparing;
 }
 
-ui.picture.addEventListener('change', () => takeFile(ui.picture.files[0]));
-
-// A picture pasted anywhere on the page (a copied screenshot, say), unless
-// into a text field of its own.
-document.addEventListener('paste', (event) => {
-  const data = event.clipboardData;
-  const file =
-    [...(data?.files ?? [])].find((f) => f.type.startsWith('image/')) ??
-    [...(data?.items ?? [])].find((item) => item.kind === 'file' && item.type.startsWith('image/'))?.getAsFile();
-  if (!file) return;
-  event.preventDefault();
-  takeFile(file);
-});
-// The button, where the browser lets a page read the clipboard when asked.
-if (navigator.clipboard?.read) {
-  $('paste-picture').hidden = false;
-  $('paste-picture').addEventListener('click', async () => {
-    try {
-      for (const item of await navigator.clipboard.read()) {
-        const type = item.types.find((t) => t.startsWith('image/'));
-        if (!type) continue;
-        const blob = await item.getType(type);
-        takeFile(new File([blob], `pasted.${type.slice('image/'.length)}`, { type }));
-        return;
-      }
-      showMessage('The clipboard holds no picture.');
-    } catch (error) {
-      showMessage(`The clipboard could not be read: ${error.message}.`);
-    }
-  });
-}
-
-// The program's own sample, for a first try: one click, and the files are
-// those tessera gives for samples/sample.ppm.
-$('demo-picture').addEventListener('click', async () => {
-  try {
-    const response = await fetch('sample.ppm');
-    if (!response.ok) throw new Error(`HTTP ${response.status}`);
-    takeFile(new File([await response.blob()], 'sample.ppm', { type: 'image/x-portable-pixmap' }));
-  } catch (error) {
-    showMessage(`The sample picture could not be had: ${error.message}.`);
-  }
-});
-
-// Dropped anywhere on the page, so that a near miss does not make the
-// browser open the file in place of the page.
-document.addEventListener('dragover', (event) => {
-  event.preventDefault();
-  ui.dropZone.classList.add('dragging');
-});
-document.addEventListener('dragleave', (event) => {
-  if (event.relatedTarget === null) ui.dropZone.classList.remove('dragging');
-});
-document.addEventListener('drop', (event) => {
-  event.preventDefault();
-  ui.dropZone.classList.remove('dragging');
-  takeFile(event.dataTransfer.files[0]);
+wirePictureSources({
+  chooser: ui.picture,
+  dropZone: ui.dropZone,
+  pasteButton: $('paste-picture'),
+  sampleButton: $('demo-picture'),
+  onFile: takeFile,
+  onMessage: showMessage,
 });
 
 for (const input of [ui.fitCrop, ui.fitInside, ui.fitStretch]) input.addEventListener('change', schedulePrepare);
@@ -838,77 +789,23 @@ function converterDead(reason) {
   updateControls();
 }
 
-// The settings as the controls hold them, and back: values from storage
-// are taken only where a control has them to offer.
-const SETTINGS_CONTROLS = ['fit', 'bar-colour', 'bar-swatches', 'choose-bck', 'choose-brd', 'choose-aux', 'result-shown'];
-function currentSettings() {
-  const adjust = {};
-  for (const a of ADJUSTERS) adjust[a.id] = Number($(a.id).value);
-  return {
-    fit: fitChosen(),
-    bars: ui.barColour.value,
-    fixed: fixedColours(),
-    scale: document.querySelector('input[name="scale"]:checked').value,
-    border: ui.showBorder.checked,
-    adjust,
-  };
-}
-
-// Saving waits while settings are being put back, which fires the same
-// events a person's changes do.
-let applyingSettings = false;
-const keepSettings = () => {
-  if (!applyingSettings) saveSettings(currentSettings());
-};
-
-function applySettings(kept) {
-  if (!kept) return;
-  applyingSettings = true;
-  try {
-    putBackSettings(kept);
-  } finally {
-    applyingSettings = false;
-  }
-}
-
-function putBackSettings(kept) {
-  const fitInput = { crop: ui.fitCrop, inside: ui.fitInside, stretch: ui.fitStretch }[kept.fit];
-  if (fitInput) fitInput.checked = true;
-  if (typeof kept.bars === 'string' && /^#[0-9a-f]{6}$/i.test(kept.bars)) {
-    ui.barColour.value = kept.bars;
-    ui.barColour.dispatchEvent(new Event('input'));
-  }
-  if (kept.fixed && typeof kept.fixed === 'object') setFixedColours(kept.fixed);
-  const scaleInput = document.querySelector(`input[name="scale"][value="${CSS.escape(String(kept.scale))}"]`);
-  if (scaleInput) scaleInput.checked = true;
-  if (typeof kept.border === 'boolean') ui.showBorder.checked = kept.border;
-  for (const a of ADJUSTERS) {
-    const input = $(a.id);
-    const value = Number(kept.adjust?.[a.id]);
-    if (Number.isInteger(value) && value >= Number(input.min) && value <= Number(input.max)) input.value = String(value);
-  }
-}
-
-applySettings(loadSettings());
-for (const id of SETTINGS_CONTROLS) {
-  for (const type of ['change', 'input']) $(id).addEventListener(type, keepSettings);
-}
-for (const a of ADJUSTERS) $(a.id).addEventListener('input', keepSettings);
-ui.adjustReset.addEventListener('click', keepSettings);
-$('forget-settings').addEventListener('click', () => {
-  forgetSettings();
-  applySettings({
-    fit: FIT_CROP,
-    bars: '#000000',
-    fixed: {},
-    scale: 'fit',
-    border: true,
-    adjust: Object.fromEntries(ADJUSTERS.map((a) => [a.id, a.neutral])),
-  });
-  showAdjustValues();
-  showBorder();
-  updateControls();
-  schedulePrepare();
+wireSettings({
+  fits: { [FIT_CROP]: ui.fitCrop, [FIT_INSIDE]: ui.fitInside, [FIT_STRETCH]: ui.fitStretch },
+  fitChosen,
+  barColour: ui.barColour,
+  showBorder: ui.showBorder,
+  adjusters: ADJUSTERS.map((a) => ({ input: $(a.id), neutral: a.neutral })),
+  // The log too, whose "fix these" sets the fixed colours.
+  controls: ['fit', 'bar-colour', 'bar-swatches', 'choose-bck', 'choose-brd', 'choose-aux', 'result-shown', 'adjust', 'search-log'].map(
+    $,
+  ),
+  forgetButton: $('forget-settings'),
+  onForgotten: () => {
+    showAdjustValues();
+    showBorder();
+    updateControls();
+    schedulePrepare();
+  },
 });
 
 showAdjustValues();

@@ -63,6 +63,16 @@ describe('settings kept between visits', () => {
     assert.equal(await page.$eval('#choose-bck-chosen', (span) => span.textContent), '6 blue');
   });
 
+  test('the Reset of the adjustments is kept too', async () => {
+    const { page } = shared.session;
+    await page.evaluate(() => {
+      document.getElementById('adjust').open = true;
+    });
+    await page.click('#adjust-reset');
+    await reload(page);
+    assert.equal((await shown(page)).brightness, '0');
+  });
+
   test('"Back to the first settings" forgets them', async () => {
     const { page } = shared.session;
     await page.click('#forget-settings');
