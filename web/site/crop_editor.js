@@ -23,6 +23,7 @@ import {
   zoomAbout,
 } from './crop_geometry.js';
 import { PICTURE_HEIGHT, PICTURE_WIDTH } from './geometry.js';
+import { wheelPixels } from './wheel.js';
 
 // How far an arrow key moves the frame, as a share of its own width, and
 // with Shift: a few pixels on any screen, and the same in every browser,
@@ -34,9 +35,6 @@ const ZOOM_STEP = 1.25;
 // The wheel zooms by e^(-0.002 per pixel turned): a mouse's notch of 100
 // pixels by 18 %, a trackpad's pinch, a few pixels an event, smoothly.
 const WHEEL_ZOOM_PER_PIXEL = 0.002;
-const WHEEL_LINE_PIXELS = 16;
-const DOM_DELTA_LINE = 1;
-const DOM_DELTA_PAGE = 2;
 // The frame's share of the view, across or down, whichever is tighter.
 const FRAME_SHARE = 0.8;
 // The view is at most this share of the window's height.
@@ -208,10 +206,8 @@ export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomVa
     (event) => {
       if (!movable() || !(event.ctrlKey || event.metaKey)) return; // the page scrolls
       event.preventDefault();
-      const unit =
-        event.deltaMode === DOM_DELTA_LINE ? WHEEL_LINE_PIXELS : event.deltaMode === DOM_DELTA_PAGE ? roomHeight : 1;
       const at = viewPoint(event.clientX, event.clientY);
-      zoomBy(Math.exp(-event.deltaY * unit * WHEEL_ZOOM_PER_PIXEL), pictureAt(at.x, at.y));
+      zoomBy(Math.exp(-wheelPixels(event, roomHeight) * WHEEL_ZOOM_PER_PIXEL), pictureAt(at.x, at.y));
     },
     { passive: false },
   );

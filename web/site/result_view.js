@@ -7,20 +7,18 @@
 // moved by pointer or by the keys of a slider.
 
 import { PICTURE_HEIGHT, PICTURE_WIDTH } from './geometry.js';
+import { wheelPixels } from './wheel.js';
 
 export const SCALES = [1, 2, 3, 4, 6, 8];
 // One step of the scale for this many pixels of wheel.
 const WHEEL_STEP_PIXELS = 100;
-const WHEEL_LINE_PIXELS = 16;
-const DOM_DELTA_LINE = 1;
-const DOM_DELTA_PAGE = 2;
 const DIVIDER_STEP = 5; // per cent, with the arrow keys
 const DIVIDER_PAGE_STEP = 25;
 
 export function createResultView({ view, stack, resultCanvas, beforeCanvas, divider, onScaleChange }) {
   let shownScale = 1;
   let share = 0.5; // of the width that shows the input
-  let wheelPixels = 0;
+  let wheelTurned = 0;
   let drag = null;
   let sliding = null;
 
@@ -79,13 +77,11 @@ export function createResultView({ view, stack, resultCanvas, beforeCanvas, divi
     (event) => {
       if (!(event.ctrlKey || event.metaKey)) return; // the view or the page scrolls
       event.preventDefault();
-      const unit =
-        event.deltaMode === DOM_DELTA_LINE ? WHEEL_LINE_PIXELS : event.deltaMode === DOM_DELTA_PAGE ? view.clientHeight : 1;
-      wheelPixels += event.deltaY * unit;
-      if (Math.abs(wheelPixels) < WHEEL_STEP_PIXELS) return;
+      wheelTurned += wheelPixels(event, view.clientHeight);
+      if (Math.abs(wheelTurned) < WHEEL_STEP_PIXELS) return;
       const at = SCALES.findIndex((s) => s >= shownScale);
-      const next = SCALES[Math.max(0, Math.min(SCALES.length - 1, (at < 0 ? SCALES.length - 1 : at) + (wheelPixels < 0 ? 1 : -1)))];
-      wheelPixels = 0;
+      const next = SCALES[Math.max(0, Math.min(SCALES.length - 1, (at < 0 ? SCALES.length - 1 : at) + (wheelTurned < 0 ? 1 : -1)))];
+      wheelTurned = 0;
       if (next === shownScale) return;
       // The pixel under the pointer stays under it.
       const box = stack.getBoundingClientRect();

@@ -9,11 +9,10 @@ import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { convertNatively, searchLines } from './support/native.mjs';
-import { choosePicture, convert, readDownload, waitForPreparedInput } from './support/page_driver.mjs';
+import { convertNatively } from './support/native.mjs';
+import { choosePicture, convert, waitForPreparedInput } from './support/page_driver.mjs';
 import { SAMPLE_PPM } from './support/paths.mjs';
-import { decodePng, rgbFromRgba } from './support/pictures.mjs';
-import { assertSameBytes } from './support/same_bytes.mjs';
+import { assertShowsProgramFiles } from './support/program_files.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
 const WORKERS = 3;
@@ -29,14 +28,8 @@ async function waitForStatus(page, pattern) {
 }
 
 async function expectProgramFiles(page, program) {
-  const status = await convert(page);
-  assert.match(status, /done$/);
-  assertSameBytes((await readDownload(page, 'download-screen')).bytes, program.screenFile, 'screen file');
-  const png = decodePng((await readDownload(page, 'download-preview')).bytes);
-  assertSameBytes(rgbFromRgba(png.rgba), program.previewRgb, 'preview pixels');
-  const shownLines = await page.$$eval('#search-log li', (items) => items.map((item) => item.dataset.line));
-  assert.deepEqual(shownLines, searchLines(program.progress));
-  assert.equal(await page.$eval('#convert', (button) => button.disabled), false, 'Convert is offered again');
+  assert.match(await convert(page), /done$/);
+  await assertShowsProgramFiles(page, program);
 }
 
 for (const fault of ['coordinator-search', 'coordinator-fit']) {

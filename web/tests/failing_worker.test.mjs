@@ -10,10 +10,10 @@ import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { convertNatively, searchLines } from './support/native.mjs';
+import { convertNatively } from './support/native.mjs';
 import { choosePicture, convert, readDownload, waitForPreparedInput } from './support/page_driver.mjs';
 import { SAMPLE_PPM } from './support/paths.mjs';
-import { decodePng, rgbFromRgba } from './support/pictures.mjs';
+import { assertShowsProgramFiles } from './support/program_files.mjs';
 import { assertSameBytes } from './support/same_bytes.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
@@ -53,13 +53,7 @@ for (const fault of ['trap', 'silent']) {
           assert.equal(stopped, 1, 'the failed worker is counted as stopped');
           assert.match(status, / \(1 stopped\): done$/);
         }
-        const screen = await readDownload(page, 'download-screen');
-        assertSameBytes(screen.bytes, program.screenFile, 'screen file');
-        const png = decodePng((await readDownload(page, 'download-preview')).bytes);
-        assertSameBytes(rgbFromRgba(png.rgba), program.previewRgb, 'preview pixels');
-        const shownLines = await page.$$eval('#search-log li', (items) => items.map((item) => item.dataset.line));
-        assert.deepEqual(shownLines, searchLines(program.progress));
-        assert.equal(await page.$eval('#convert', (button) => button.disabled), false, 'Convert is offered again');
+        await assertShowsProgramFiles(page, program);
       }
       assert.equal(stopped, 1, `the planted fault never struck in ${ATTEMPTS} conversions`);
     });
