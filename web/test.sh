@@ -17,16 +17,16 @@ jobs=${TESSERA_WEB_JOBS:-4}
 
 "$web"/build.sh
 
-# The search kernels as the module runs them (SIMD128, and the portable ones
-# as emscripten vectorises them), held bit for bit to the literal search by
-# the native differential tests built for WebAssembly. The whole-search
-# comparisons, the slow ones, run once, natively: the search around the
-# kernels is the same code.
+# The search kernels as the module runs them, the SIMD128 set, held bit for
+# bit to the literal search by the native differential tests built for
+# WebAssembly. The portable set, which the module never picks, and the
+# whole-search comparisons, the slow ones, run natively: the search around
+# the kernels is the same code.
 if [[ -d /usr/share/nodejs ]]; then
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 fi
 cmake --build "$root"/build-web/wasm --target tessera_kernel_tests -j "$jobs"
-node "$root"/build-web/wasm/web/tessera_kernel_tests.js --gtest_filter='-*WholeRun*:*Avx2*'
+node "$root"/build-web/wasm/web/tessera_kernel_tests.js --gtest_filter='*/simd128:-*WholeRun*'
 
 if [[ -z ${TESSERA_NATIVE:-} ]]; then
   native_build=$root/build-web/native

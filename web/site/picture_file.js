@@ -9,6 +9,7 @@ import { announcedSize } from './picture_size.js';
 import { jpegEndsWhole, looksLikeJpeg } from './jpeg_end.js';
 import { undecodableKind, unusableKind } from './file_kind.js';
 import { gifFrameCount, looksLikeGif } from './gif_frames.js';
+import { decodePng, pngHasTransparency } from './png_decode.js';
 
 // Enough for the size in the header of every format known here, even behind
 // a JPEG's largest metadata segments.
@@ -63,6 +64,19 @@ async function fittedP6(bytes, size) {
   return { bitmap, rgba: pixels.rgba };
 }
 
+const TRANSPARENCY_NOTE = 'Its transparent parts are put on white, as the converter takes no transparency.';
+
+// A PNG with transparency, decoded here: through a canvas its colours would
+// come back altered wherever it is not opaque.
+async function transparentPng(file) {
+  const decoded = await decodePng(new Uint8Array(await file.arrayBuffer()));
+  if (decoded.error) return { error: `it is a PNG file, but ${decoded.error}` };
+  if (decoded.width * decoded.height > MAX_PICTURE_PIXELS) return { error: tooLarge(decoded.width, decoded.height) };
+  // The editor's view of it; the converter is given the decoded bytes.
+  const bitmap = await createImageBitmap(new ImageData(decoded.rgba, decoded.width, decoded.height));
+  return { bitmap, rgba: decoded.rgba, note: hasTransparency(decoded.rgba) ? TRANSPARENCY_NOTE : null };
+}
+
 function hasTransparency(rgba) {
   for (let i = 3; i < rgba.length; i += 4) if (rgba[i] !== EIGHT_BIT_MAX) return true;
   return false;
@@ -105,6 +119,7 @@ export async function readPictureFile(file) {
   if (looksLikeJpeg(head) && !jpegEndsWhole(new Uint8Array(await file.arrayBuffer()))) {
     return { error: 'it is a JPEG file cut short: it has no end-of-image marker' };
   }
+  if (startsWith(head, PNG_SIGNATURE) && pngHasTransparency(head)) return transparentPng(file);
   let bitmap;
   try {
     bitmap = await createImageBitmap(file, {
@@ -135,6 +150,6 @@ export async function readPictureFile(file) {
   if (looksLikeGif(head) && gifFrameCount(new Uint8Array(await file.arrayBuffer())) > 1) {
     notes.push('It is an animated GIF: its first frame is used.');
   }
-  if (hasTransparency(rgba)) notes.push('Its transparent parts are put on white, as the converter takes no transparency.');
+  if (hasTransparency(rgba)) notes.push(TRANSPARENCY_NOTE);
   return { bitmap, rgba, note: notes.length > 0 ? notes.join(' ') : null };
 }

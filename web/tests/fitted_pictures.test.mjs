@@ -17,6 +17,8 @@ import {
   readDownload,
   waitForPreparedInput,
 } from './support/page_driver.mjs';
+import { PNG } from 'pngjs';
+
 import { HEIGHT, WIDTH, bandsJpeg, bandsPng } from './support/pictures.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
 
@@ -225,5 +227,40 @@ describe('a picture of another size on the page', () => {
     const probes = [[112, 35, YELLOW], [112, 106, MAGENTA], [112, 176, CYAN], [112, 247, GREY]];
     assertProbes(await inputFile(page), probes, tol, 'stretch');
     await convertAndCompare(page, 'stretch');
+  });
+
+  // Every alpha from 0 to 255 under colours of every level: each pixel of
+  // the input is the file's straight colour put on white and rounded to the
+  // nearest, worked here from the file's own values. Through a canvas, which
+  // keeps colours premultiplied, most of them would come back off by some.
+  test('a semi-transparent PNG is put on white exactly', async () => {
+    const { page } = shared.session;
+    const png = new PNG({ width: WIDTH, height: HEIGHT, colorType: 6 });
+    let seed = 2027;
+    for (let p = 0; p < WIDTH * HEIGHT; ++p) {
+      for (let c = 0; c < 3; ++c) {
+        seed = (seed * 1103515245 + 12345) >>> 0;
+        png.data[4 * p + c] = seed >>> 24;
+      }
+      png.data[4 * p + 3] = p % 256;
+    }
+    const file = path.join(shared.scratch, 'veiled.png');
+    await writeFile(file, PNG.sync.write(png));
+    await page.click('#fit-crop');
+    await choosePicture(page, file);
+    await waitForPreparedInput(page, 'veiled-input.ppm');
+    assert.match(await page.$eval('#picture-note', (note) => note.textContent), /transparent parts are put on white/);
+    const input = await inputFile(page);
+    assert.equal(input.length, P6_HEADER.length + WIDTH * HEIGHT * 3);
+    for (let p = 0; p < WIDTH * HEIGHT; ++p) {
+      const a = png.data[4 * p + 3];
+      for (let c = 0; c < 3; ++c) {
+        const expected = Math.floor((png.data[4 * p + c] * a + 255 * (255 - a) + 127) / 255);
+        const shown = input[P6_HEADER.length + 3 * p + c];
+        if (shown !== expected) {
+          assert.fail(`pixel (${p % WIDTH}, ${Math.floor(p / WIDTH)}) channel ${c}, alpha ${a}: ${shown}, not ${expected}`);
+        }
+      }
+    }
   });
 });
