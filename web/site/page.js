@@ -21,6 +21,7 @@ import { createResultView } from './result_view.js';
 import { keepForOffline } from './offline.js';
 import { wireSettings } from './page_settings.js';
 import { encodePngRgb } from './png_file.js';
+import { turnedRight } from './quarter_turn.js';
 
 // Search workers beyond this add start-up time and memory for little gain:
 // the search has about a thousand combinations to share.
@@ -95,6 +96,8 @@ const state = {
   restartReason: null, // why the converter was started again, until it is ready
   prepareFailed: false, // the message shown says that the input could not be made
   pictureNumber: 0, // which file chosen it came from, for the settings key
+  fileName: null, // the chosen file's own name
+  turns: 0, // quarter turns to the right it was given
   prepared: null, // the RGB bytes the converter gets
   preparedKey: null, // the settings they were made with
   preparing: null, // the fit under way, a promise
@@ -181,6 +184,7 @@ function settingsKey() {
     : fitRegion(state.source.width, state.source.height, fitChosen(), cropEditor.crop);
   return JSON.stringify({
     picture: state.pictureNumber,
+    turns: state.turns,
     fit: state.source.exact ? 'exact' : fitChosen(),
     region,
     bars: fitChosen() === FIT_INSIDE ? barRgb() : null,
@@ -262,6 +266,7 @@ function updateControls() {
   ui.convert.hidden = !idle;
   ui.stop.hidden = idle;
   ui.fit.disabled = !fitted;
+  $('turn-right').disabled = !(idle && !state.reading);
   ui.barColourLabel.hidden = !(fitted && ui.fitInside.checked);
   if (ui.cropEditor.hidden === fitted) {
     ui.cropEditor.hidden = !fitted;
@@ -448,22 +453,69 @@ async function takeFile(file) {
   showNote(picture.note ?? null);
   if (state.source?.bitmap) state.source.bitmap.close();
   state.name = baseName(file.name);
+  state.fileName = file.name;
   state.pictureNumber = chosen;
+  state.turns = 0;
   if (picture.exact) {
     state.source = { exact: true };
     cropEditor.clear();
     ui.pictureName.textContent = `${file.name}: a ${PICTURE_WIDTH} × ${PICTURE_HEIGHT} P6 picture, taken as it is.`;
   } else {
-    state.source = { bitmap: picture.bitmap, width, height };
-    ui.pictureName.textContent = `${file.name}: ${width} × ${height}, fitted to ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}.`;
-    cropEditor.show(picture.bitmap);
-    // Shown first, so that the editor has its room to lay the picture out in.
-    updateControls();
-    cropEditor.layout();
+    showFittedSource(picture.bitmap, width, height);
   }
   state.preparing = prepare();
   await state.preparing;
 }
+
+const TURNED = ['', ', turned 90° right', ', turned 180°', ', turned 90° left'];
+
+function showFittedSource(bitmap, width, height) {
+  state.source = { bitmap, width, height };
+  ui.pictureName.textContent =
+    `${state.fileName}: ${width} × ${height}${TURNED[state.turns]}, fitted to ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}.`;
+  cropEditor.show(bitmap);
+  // Shown first, so that the editor has its room to lay the picture out in.
+  updateControls();
+  cropEditor.layout();
+}
+
+// The picture a quarter turn to the right, pixel for pixel, with the frame
+// centred again on it: its proportions are new.
+async function turnPicture() {
+  if (!state.source || state.source.exact || state.converting || state.reading) return;
+  const chosen = filesChosen;
+  const turned = turnedRight(state.pixels.rgba, state.pixels.width, state.pixels.height);
+  state.reading = true;
+  updateControls();
+  let bitmap;
+  try {
+    bitmap = await createImageBitmap(new ImageData(turned.rgba, turned.width, turned.height));
+    await ask({ type: 'source', ...turned });
+  } catch (error) {
+    bitmap?.close();
+    if (chosen === filesChosen) {
+      state.reading = false;
+      showMessage(`The picture could not be turned: ${error.message}.`);
+      updateControls();
+    }
+    return;
+  }
+  // Another file chosen meanwhile takes the turned one's place.
+  if (chosen !== filesChosen) {
+    bitmap.close();
+    return;
+  }
+  state.reading = false;
+  state.prepared = null;
+  state.preparedKey = null;
+  state.pixels = turned;
+  state.turns = (state.turns + 1) % 4;
+  state.source.bitmap.close();
+  showFittedSource(bitmap, turned.width, turned.height);
+  state.preparing = prepare();
+  await state.preparing;
+}
+$('turn-right').addEventListener('click', () => turnPicture());
 
 wirePictureSources({
   chooser: ui.picture,

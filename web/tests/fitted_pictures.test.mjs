@@ -263,4 +263,47 @@ describe('a picture of another size on the page', () => {
       }
     }
   });
+
+  // A 283 x 224 picture turned a quarter is 224 x 283: stretched, the
+  // converter's input is its pixels exactly, which are worked out here.
+  test('a quarter turn, right and (three times) left, pixel for pixel', async () => {
+    const { page } = shared.session;
+    const width = HEIGHT;
+    const height = WIDTH;
+    const png = new PNG({ width, height, colorType: 2 });
+    let seed = 90;
+    for (let p = 0; p < width * height; ++p) {
+      for (let c = 0; c < 3; ++c) {
+        seed = (seed * 1103515245 + 12345) >>> 0;
+        png.data[4 * p + c] = seed >>> 24;
+      }
+      png.data[4 * p + 3] = 255;
+    }
+    const file = path.join(shared.scratch, 'lying.png');
+    await writeFile(file, PNG.sync.write(png));
+    await page.click('#fit-stretch');
+    await choosePicture(page, file);
+    await waitForPreparedInput(page, 'lying-input.ppm');
+    // Output pixel (x, y) of a turn right is the file's (y, height - 1 - x);
+    // of a turn left, (width - 1 - y, x).
+    const assertTurned = async (source, what) => {
+      const input = await inputFile(page);
+      for (let y = 0; y < HEIGHT; ++y)
+        for (let x = 0; x < WIDTH; ++x) {
+          const [sx, sy] = source(x, y);
+          const expected = [...png.data.subarray(4 * (sy * width + sx), 4 * (sy * width + sx) + 3)];
+          const shown = [...input.subarray(P6_HEADER.length + 3 * (y * WIDTH + x), P6_HEADER.length + 3 * (y * WIDTH + x) + 3)];
+          if (shown.some((v, c) => v !== expected[c])) assert.fail(`${what}: pixel (${x}, ${y}) is ${shown}, not ${expected}`);
+        }
+    };
+    await page.click('#turn-right');
+    await page.waitForFunction(() => /224 × 283, turned 90° right/.test(document.getElementById('picture-name').textContent));
+    await assertTurned((x, y) => [y, height - 1 - x], 'turned right');
+    await convertAndCompare(page, 'turned right');
+    await page.click('#turn-right');
+    await page.waitForFunction(() => /283 × 224, turned 180°/.test(document.getElementById('picture-name').textContent));
+    await page.click('#turn-right');
+    await page.waitForFunction(() => /224 × 283, turned 90° left/.test(document.getElementById('picture-name').textContent));
+    await assertTurned((x, y) => [width - 1 - y, x], 'turned left');
+  });
 });
