@@ -22,6 +22,8 @@ import { keepForOffline } from './offline.js';
 import { wireSettings } from './page_settings.js';
 import { encodePngRgb } from './png_file.js';
 import { turnedRight } from './quarter_turn.js';
+import { CONVERTING, DONE, canConvert, createConversionLife, takesPicture } from './conversion_life.js';
+import { createPreparation } from './preparation.js';
 
 // Search workers beyond this add start-up time and memory for little gain:
 // the search has about a thousand combinations to share.
@@ -87,8 +89,6 @@ const ADJUSTERS = [
 ];
 
 const state = {
-  workerReady: false,
-  converting: false,
   reading: false, // a chosen file is being read
   name: null, // base name of the chosen file, for the downloads
   source: null, // { exact } or { bitmap, width, height } of the picture chosen
@@ -98,14 +98,16 @@ const state = {
   pictureNumber: 0, // which file chosen it came from, for the settings key
   fileName: null, // the chosen file's own name
   turns: 0, // quarter turns to the right it was given
-  prepared: null, // the RGB bytes the converter gets
-  preparedKey: null, // the settings they were made with
-  preparing: null, // the fit under way, a promise
   result: null, // { key, rgb, colours, screenFile, lines } of the result shown
   run: null, // the conversion under way
   pendingFile: null, // a file dropped during a conversion
   startedAt: 0,
 };
+
+const life = createConversionLife((now) => {
+  document.body.dataset.life = now;
+  updateControls();
+});
 
 // One search worker per core, or the number in the page's address as
 // ?workers=N (0 to MAX_WORKERS), as the tests use it; with 0 the coordinator
@@ -175,9 +177,8 @@ const cropEditor = createCropEditor({
   onChange: () => schedulePrepare(),
 });
 
-// What the converter's input is made of, as a key: a result made of another
-// is marked as older.
-function settingsKey() {
+// What the converter's input is made of, as a key.
+function inputKey() {
   if (!state.source) return null;
   const region = state.source.exact
     ? null
@@ -189,8 +190,14 @@ function settingsKey() {
     region,
     bars: fitChosen() === FIT_INSIDE ? barRgb() : null,
     adjust: adjustments(),
-    fixed: fixedColours(),
   });
+}
+
+// What a conversion is made of: a result made of other settings is marked
+// as older.
+function settingsKey() {
+  const input = inputKey();
+  return input === null ? null : JSON.stringify({ input, fixed: fixedColours() });
 }
 
 // The whole multiple of its size a 224 x 283 picture is shown at: as large
@@ -260,9 +267,9 @@ function layoutPictures() {
 window.addEventListener('resize', layoutPictures);
 
 function updateControls() {
-  const idle = !state.converting;
+  const idle = life.state !== CONVERTING;
   const fitted = state.source !== null && !state.source.exact;
-  ui.convert.disabled = !(idle && !state.reading && state.workerReady && state.prepared);
+  ui.convert.disabled = !(canConvert(life.state) && !state.reading);
   ui.convert.hidden = !idle;
   ui.stop.hidden = idle;
   ui.fit.disabled = !fitted;
@@ -285,96 +292,50 @@ function describeInput() {
   return `The picture the converter gets, ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}: ${state.name}, ${how}`;
 }
 
-// Whether the input shown is behind the settings (a fit waiting or under
-// way), as the figure's data-preparing says, for anyone who must wait.
-let fitsUnderWay = 0;
-function showPreparing() {
-  const behind = fitsUnderWay > 0 || pendingPrepare !== null;
-  if (behind) $('input-figure').dataset.preparing = 'true';
-  else delete $('input-figure').dataset.preparing;
-}
-
-// Makes the converter's input from the picture and the settings, in the
-// worker's module; only the latest request's answer is shown.
-let prepareNumber = 0;
-async function prepare() {
-  ++fitsUnderWay;
-  showPreparing();
-  try {
-    await prepareOnce();
-  } finally {
-    --fitsUnderWay;
-    showPreparing();
-  }
-}
-
-async function prepareOnce() {
+// Where the input stands against the settings, said to the life cycle: a
+// fit waiting or under way, made, or not to be made.
+function tellInput() {
   if (!state.source) return;
-  const number = ++prepareNumber;
-  const key = settingsKey();
-  const fit = state.source.exact ? FIT_STRETCH : fitChosen();
-  const region = state.source.exact
-    ? { left: 0, top: 0, right: PICTURE_WIDTH, bottom: PICTURE_HEIGHT }
-    : fitRegion(state.source.width, state.source.height, fit, cropEditor.crop);
-  let answer;
-  try {
-    answer = await ask({ type: 'fit', mode: fit, region, bars: barRgb(), adjust: adjustments() });
-  } catch (error) {
-    if (number === prepareNumber) {
-      showMessage(`The picture could not be prepared: ${error.message}.`);
-      state.prepareFailed = true;
-      // Nothing stale is converted in its place.
-      state.prepared = null;
-      state.preparedKey = null;
-      updateControls();
+  if (preparation.behind) life.go('change');
+  else if (!preparation.isCurrent()) life.go('unprepared');
+  // Settings changed during a conversion: its result is of an older input.
+  else if (life.state === DONE && state.result?.key !== settingsKey()) life.go('newer');
+  else life.go('prepared');
+}
+
+// The figure's data-preparing says whether the input shown is behind the
+// settings, for anyone who must wait.
+const preparation = createPreparation({
+  ask: (message) => ask(message),
+  request: () => {
+    if (!state.source) return null;
+    const fit = state.source.exact ? FIT_STRETCH : fitChosen();
+    const region = state.source.exact
+      ? { left: 0, top: 0, right: PICTURE_WIDTH, bottom: PICTURE_HEIGHT }
+      : fitRegion(state.source.width, state.source.height, fit, cropEditor.crop);
+    return { message: { type: 'fit', mode: fit, region, bars: barRgb(), adjust: adjustments() }, key: inputKey() };
+  },
+  onPrepared: ({ rgb }) => {
+    if (state.prepareFailed) {
+      ui.message.hidden = true;
+      state.prepareFailed = false;
     }
-    return;
-  }
-  if (number !== prepareNumber) return;
-  if (state.prepareFailed) {
-    ui.message.hidden = true;
-    state.prepareFailed = false;
-  }
-  state.prepared = answer.rgb;
-  state.preparedKey = key;
-  paintRgb(ui.inputCanvas, state.prepared);
-  ui.inputCanvas.setAttribute('aria-label', describeInput());
-  offerDownload(
-    ui.downloadInput,
-    new Blob([encodeP6(state.prepared)], { type: 'image/x-portable-pixmap' }),
-    `${state.name}-input.ppm`,
-  );
-  if (!state.converting && !state.result) setStatus('Ready to convert.');
-  updateControls();
-}
-
-// Crop and slider events come faster than a large picture can be fitted.
-let pendingPrepare = null;
-function schedulePrepare() {
-  updateControls();
-  if (pendingPrepare !== null) return;
-  pendingPrepare = requestAnimationFrame(() => {
-    pendingPrepare = null;
-    state.preparing = prepare();
-  });
-  showPreparing();
-}
-
-// The input of the settings shown, made now if a change is still waiting:
-// a crop moved just before Convert is the one converted.
-async function preparedNow() {
-  if (pendingPrepare !== null) {
-    cancelAnimationFrame(pendingPrepare);
-    pendingPrepare = null;
-    state.preparing = prepare();
-  }
-  await state.preparing;
-  if (state.preparedKey !== settingsKey()) {
-    state.preparing = prepare();
-    await state.preparing;
-  }
-  return state.preparedKey === settingsKey() ? state.prepared : null;
-}
+    paintRgb(ui.inputCanvas, rgb);
+    ui.inputCanvas.setAttribute('aria-label', describeInput());
+    offerDownload(ui.downloadInput, new Blob([encodeP6(rgb)], { type: 'image/x-portable-pixmap' }), `${state.name}-input.ppm`);
+  },
+  onFailed: (error) => {
+    showMessage(`The picture could not be prepared: ${error.message}.`);
+    state.prepareFailed = true;
+  },
+  onBehind: (behind) => {
+    if (behind) $('input-figure').dataset.preparing = 'true';
+    else delete $('input-figure').dataset.preparing;
+    tellInput();
+    if (!behind && preparation.isCurrent() && life.state !== CONVERTING && !state.result) setStatus('Ready to convert.');
+  },
+});
+const schedulePrepare = () => preparation.schedule();
 
 function showMessage(text) {
   ui.message.textContent = text;
@@ -391,7 +352,7 @@ let filesChosen = 0;
 
 async function takeFile(file) {
   if (!file) return;
-  if (state.converting) {
+  if (!takesPicture(life.state)) {
     // Taken once the conversion ends, which it must not change midway.
     state.pendingFile = file;
     showNote(`“${file.name}” is taken as soon as this conversion ends.`);
@@ -446,8 +407,8 @@ async function takeFile(file) {
   }
   // From here the old picture's input is gone: Convert waits for this one's.
   state.reading = false;
-  state.prepared = null;
-  state.preparedKey = null;
+  preparation.forget();
+  life.go('picture');
   state.pixels = { rgba, width, height };
   ui.message.hidden = true;
   showNote(picture.note ?? null);
@@ -463,8 +424,7 @@ async function takeFile(file) {
   } else {
     showFittedSource(picture.bitmap, width, height);
   }
-  state.preparing = prepare();
-  await state.preparing;
+  await preparation.start();
 }
 
 const TURNED = ['', ', turned 90° right', ', turned 180°', ', turned 90° left'];
@@ -482,7 +442,7 @@ function showFittedSource(bitmap, width, height) {
 // The picture a quarter turn to the right, pixel for pixel, with the frame
 // centred again on it: its proportions are new.
 async function turnPicture() {
-  if (!state.source || state.source.exact || state.converting || state.reading) return;
+  if (!state.source || state.source.exact || !takesPicture(life.state) || state.reading) return;
   const chosen = filesChosen;
   const turned = turnedRight(state.pixels.rgba, state.pixels.width, state.pixels.height);
   state.reading = true;
@@ -506,14 +466,15 @@ async function turnPicture() {
     return;
   }
   state.reading = false;
-  state.prepared = null;
-  state.preparedKey = null;
+  preparation.forget();
   state.pixels = turned;
   state.turns = (state.turns + 1) % 4;
-  state.source.bitmap.close();
+  const before = state.source.bitmap;
+  life.go('picture');
   showFittedSource(bitmap, turned.width, turned.height);
-  state.preparing = prepare();
-  await state.preparing;
+  // Closed once the editor has let go of it.
+  before.close();
+  await preparation.start();
 }
 $('turn-right').addEventListener('click', () => turnPicture());
 
@@ -673,9 +634,14 @@ function restoreRun(run) {
   ui.ditherTally.textContent = run.savedBars.ditherTally;
 }
 
-function finishConversion(focusOn) {
-  state.converting = false;
+// The conversion under way has ended, by the event given (done, stopped,
+// failed, or lost with its converter).
+function finishConversion(focusOn, event) {
   state.run = null;
+  life.go(event);
+  // The settings may have changed meanwhile; a converter started again makes
+  // the input anew once it is ready.
+  if (event !== 'lost') tellInput();
   setColourPickerDisabled(false);
   updateControls();
   focusOn?.focus({ preventScroll: focusOn === ui.result });
@@ -693,8 +659,8 @@ ui.convert.addEventListener('click', async () => {
   const number = ++conversionNumber;
   // False once this conversion was given up while it waited (the converter
   // was started again).
-  const stillOn = () => state.converting && number === conversionNumber;
-  state.converting = true;
+  const stillOn = () => life.state === CONVERTING && number === conversionNumber;
+  life.go('convert');
   state.stopAsked = false;
   state.convertPosted = false;
   const fixed = fixedColours();
@@ -706,10 +672,10 @@ ui.convert.addEventListener('click', async () => {
   setColourPickerDisabled(true);
   updateControls();
   ui.stop.focus();
-  const prepared = await preparedNow();
+  const prepared = await preparation.now();
   if (!stillOn()) return;
   if (!prepared) {
-    finishConversion(ui.convert);
+    finishConversion(ui.convert, 'failed');
     setStatus('The picture could not be prepared, so there is nothing to convert.');
     return;
   }
@@ -746,20 +712,19 @@ ui.convert.addEventListener('click', async () => {
 });
 
 ui.stop.addEventListener('click', () => {
-  if (!state.converting || state.stopAsked) return;
+  if (life.state !== CONVERTING || state.stopAsked) return;
   state.stopAsked = true;
   if (state.convertPosted) converter.post({ type: 'stop' });
 });
 
 function conversionStopped() {
   restoreRun(state.run);
-  finishConversion(ui.convert);
+  finishConversion(ui.convert, 'stopped');
   setStatus(state.result ? 'Stopped. The result shown is the one before.' : 'Stopped. Ready to convert.');
 }
 
 async function takeMessage(message) {
   if (message.type === 'ready') {
-    state.workerReady = true;
     const reason = state.restartReason;
     state.restartReason = null;
     if (state.pixels) {
@@ -772,11 +737,7 @@ async function takeMessage(message) {
       }
     }
     if (!reason) setStatus('Choose a picture.');
-    if (state.source) {
-      state.preparing = prepare();
-      updateControls();
-      await state.preparing;
-    }
+    if (state.source) await preparation.start();
     // Said once the input is made again, so that it stays in view.
     if (reason) {
       const next = state.source ? 'ready to convert' : 'choose a picture';
@@ -798,7 +759,7 @@ async function takeMessage(message) {
       ui.status.dataset.milliseconds = String(milliseconds);
       ui.status.dataset.workers = String(message.workers);
       ui.status.dataset.stopped = String(message.stopped);
-      finishConversion(ui.result);
+      finishConversion(ui.result, 'done');
       ui.result.scrollIntoView({ block: 'nearest' });
       // Last, once every file is on offer and the page takes a new picture.
       setStatus(
@@ -806,7 +767,7 @@ async function takeMessage(message) {
       );
       offerPictures(message.preview).catch((error) => showMessage(`The PNG files could not be made: ${error.message}.`));
     } catch (error) {
-      finishConversion(ui.convert);
+      finishConversion(ui.convert, 'failed');
       setStatus(`The result could not be shown: ${error.message}.`);
     }
   } else if (message.type === 'stopped') {
@@ -814,31 +775,30 @@ async function takeMessage(message) {
   } else if (message.type === 'failed') {
     if (state.run) restoreRun(state.run);
     setStatus(`The conversion failed: ${message.reason}.`);
-    finishConversion(ui.convert);
+    finishConversion(ui.convert, 'failed');
   }
 }
 
-// The coordinator failed and a new one is starting: whatever it was doing is
-// given up, and the page waits for the new one's 'ready'.
-function converterRestarted(reason) {
-  state.workerReady = false;
-  state.restartReason = reason;
-  if (state.converting) {
+// The coordinator stopped: whatever it was doing is given up.
+function converterLost(status) {
+  if (life.state === CONVERTING) {
     if (state.run) restoreRun(state.run);
-    finishConversion(ui.convert);
+    finishConversion(ui.convert, 'lost');
+  } else {
+    life.go('lost');
   }
-  setStatus(`The converter stopped (${reason}) and is being started again ...`);
+  setStatus(status);
   updateControls();
+}
+
+// A new one is starting, and the page waits for its 'ready'.
+function converterRestarted(reason) {
+  state.restartReason = reason;
+  converterLost(`The converter stopped (${reason}) and is being started again ...`);
 }
 
 function converterDead(reason) {
-  state.workerReady = false;
-  if (state.converting) {
-    if (state.run) restoreRun(state.run);
-    finishConversion(ui.convert);
-  }
-  setStatus(`The converter could not run: ${reason}.`);
-  updateControls();
+  converterLost(`The converter could not run: ${reason}.`);
 }
 
 wireSettings({
