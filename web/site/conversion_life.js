@@ -6,15 +6,16 @@
 //   empty       no picture yet
 //   preparing   a picture taken, its input for the settings shown being made
 //               (or the converter being started again)
-//   ready       the input made, the converter ready: Convert
+//   ready       an input made, the converter ready: Convert (a change of
+//               settings since is fitted at once when it is pressed, so a
+//               click just after a change is not lost)
 //   converting  one conversion under way, on a copy of the input: Stop
 //   done        its result shown, made of the input on offer: Convert again
 //   failed      the input could not be made: a new picture or other settings
 //
 // Events: picture (a new picture taken), change (the settings changed, a new
 // input is being made), prepared (the input of the settings shown is made),
-// unprepared (it could not be made), newer (an input other than the result's
-// is made, the settings having changed during its conversion), convert, done, stopped, failed (the
+// unprepared (it could not be made), convert, done, stopped, failed (the
 // conversion ended, each way), lost (the converter stopped and is started
 // again). During a conversion the settings may change (the conversion has
 // its own copy), so preparation events leave it converting; when it ends,
@@ -32,7 +33,7 @@ const TRANSITIONS = {
   [PREPARING]: { picture: PREPARING, change: PREPARING, prepared: READY, unprepared: FAILED, lost: PREPARING },
   [READY]: {
     picture: PREPARING,
-    change: PREPARING,
+    change: READY,
     prepared: READY,
     unprepared: FAILED,
     convert: CONVERTING,
@@ -50,9 +51,9 @@ const TRANSITIONS = {
   },
   [DONE]: {
     picture: PREPARING,
-    change: PREPARING,
+    // The result is of other settings now.
+    change: READY,
     prepared: DONE,
-    newer: READY,
     unprepared: FAILED,
     convert: CONVERTING,
     lost: PREPARING,

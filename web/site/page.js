@@ -296,11 +296,10 @@ function describeInput() {
 // fit waiting or under way, made, or not to be made.
 function tellInput() {
   if (!state.source) return;
-  if (preparation.behind) life.go('change');
-  else if (!preparation.isCurrent()) life.go('unprepared');
-  // Settings changed during a conversion: its result is of an older input.
-  else if (life.state === DONE && state.result?.key !== settingsKey()) life.go('newer');
-  else life.go('prepared');
+  // Settings changed during a conversion make its result an older one.
+  const older = life.state === DONE && state.result?.key !== settingsKey();
+  if (preparation.behind || older) life.go('change');
+  if (!preparation.behind) life.go(preparation.isCurrent() ? 'prepared' : 'unprepared');
 }
 
 // The figure's data-preparing says whether the input shown is behind the
@@ -335,7 +334,12 @@ const preparation = createPreparation({
     if (!behind && preparation.isCurrent() && life.state !== CONVERTING && !state.result) setStatus('Ready to convert.');
   },
 });
-const schedulePrepare = () => preparation.schedule();
+// The controls follow a change at once (the fit's choices, the older result
+// marked), the input a frame later.
+function schedulePrepare() {
+  updateControls();
+  preparation.schedule();
+}
 
 function showMessage(text) {
   ui.message.textContent = text;

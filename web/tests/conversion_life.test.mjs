@@ -18,18 +18,18 @@ import {
   takesPicture,
 } from '../site/conversion_life.js';
 
-const EVENTS = ['picture', 'change', 'prepared', 'unprepared', 'newer', 'convert', 'done', 'stopped', 'failed', 'lost'];
+const EVENTS = ['picture', 'change', 'prepared', 'unprepared', 'convert', 'done', 'stopped', 'failed', 'lost'];
 const _ = null; // no place for the event in the state
 
 // One row per state, one column per event, in EVENTS' order.
 const TABLE = {
-  //            picture    change      prepared    unprepared  newer  convert     done  stopped failed lost
-  [EMPTY]: [PREPARING, _, _, _, _, _, _, _, _, EMPTY],
-  [PREPARING]: [PREPARING, PREPARING, READY, FAILED, _, _, _, _, _, PREPARING],
-  [READY]: [PREPARING, PREPARING, READY, FAILED, _, CONVERTING, _, _, _, PREPARING],
-  [CONVERTING]: [_, CONVERTING, CONVERTING, CONVERTING, _, _, DONE, READY, READY, PREPARING],
-  [DONE]: [PREPARING, PREPARING, DONE, FAILED, READY, CONVERTING, _, _, _, PREPARING],
-  [FAILED]: [PREPARING, PREPARING, READY, FAILED, _, _, _, _, _, PREPARING],
+  //             picture    change      prepared    unprepared  convert     done  stopped failed lost
+  [EMPTY]:      [PREPARING, _,          _,          _,          _,          _,    _,      _,     EMPTY],
+  [PREPARING]:  [PREPARING, PREPARING,  READY,      FAILED,     _,          _,    _,      _,     PREPARING],
+  [READY]:      [PREPARING, READY,      READY,      FAILED,     CONVERTING, _,    _,      _,     PREPARING],
+  [CONVERTING]: [_,         CONVERTING, CONVERTING, CONVERTING, _,          DONE, READY,  READY, PREPARING],
+  [DONE]:       [PREPARING, READY,      DONE,       FAILED,     CONVERTING, _,    _,      _,     PREPARING],
+  [FAILED]:     [PREPARING, PREPARING,  READY,      FAILED,     _,          _,    _,      _,     PREPARING],
 };
 
 test('every state and event', () => {
@@ -48,7 +48,7 @@ test('Convert only with an input made, a new picture only between conversions', 
 test('the walks the page takes', () => {
   const seen = [];
   const life = createConversionLife((now, before) => seen.push(`${before}>${now}`));
-  for (const event of ['picture', 'change', 'prepared', 'convert', 'change', 'prepared', 'done', 'newer', 'convert', 'lost']) {
+  for (const event of ['picture', 'change', 'prepared', 'convert', 'change', 'prepared', 'done', 'change', 'convert', 'lost']) {
     life.go(event);
   }
   assert.equal(life.state, PREPARING);

@@ -1,11 +1,9 @@
-// The converter as the web page's workers call it. One instance is the
-// coordinator: it owns the search ledger, hands combinations out to the
-// search workers, merges their totals in the one-thread loop's order (which
-// prints the search's progress lines), then draws, dithers and encodes the
-// winner. Each search worker's instance only measures the totals of the
-// combinations it is handed; the coordinator measures some itself when no
-// search worker is ready to. The picture's RGB bytes go into a buffer the
-// module owns; the results stay in the module until the next conversion.
+// The coordinator's instance of the module: it owns the search ledger, hands
+// combinations out to the search workers, merges their totals in the
+// one-thread loop's order (which prints the search's progress lines), then
+// draws, dithers and encodes the winner. It measures some combinations itself
+// when no search worker is ready to. The results stay in the module until the
+// next conversion.
 
 #include <emscripten/emscripten.h>
 
@@ -15,13 +13,10 @@
 #include <memory>
 #include <new>
 
-#include "colour/linear_image.h"
 #include "colour/palette.h"
 #include "driver/conversion.h"
-#include "picture_adjust.h"
-#include "picture_fit.h"
-#include "search/fast_search.h"
 #include "search/search_ledger.h"
+#include "search_session.h"
 #include "view/screen_raster.h"
 
 namespace {
@@ -29,27 +24,19 @@ namespace {
 // The preview's pixels as one block, row by row, as the preview file holds them.
 using PreviewBytes = std::array<std::uint8_t, PICTURE_BYTES>;
 
-struct WebState {
-  std::array<std::uint8_t, PICTURE_BYTES> input{};
+struct CoordinatorState {
   ScreenFileBytes screen_file{};
   PreviewBytes preview{};
 
-  // The coordinator's conversion, kept from one tessera_start to the next,
-  // its search's ledger, and whether brd and aux tied in the coordinator's
-  // last measurement.
+  // The conversion, kept from one tessera_start to the next, its search's
+  // ledger, and whether brd and aux tied in the coordinator's last
+  // measurement.
   ImagePtr picture;
   std::unique_ptr<ConversionSteps> steps;
   SearchLedger* ledger = nullptr;
   bool lead_ties = false;
 
-  // A search worker's own copy of the prepared picture.
-  std::unique_ptr<FastSearch> search;
-
-  // The decoded picture the page fits (RGBA), and the last picture of the
-  // result as tessera-view draws it.
-  std::unique_ptr<std::uint8_t[]> source;
-  int source_width = 0;
-  int source_height = 0;
+  // The last picture of the result as tessera-view draws it.
   ScreenRaster view;
   std::unique_ptr<std::uint8_t[]> view_rgb;
   int view_width = 0;
@@ -57,7 +44,7 @@ struct WebState {
 };
 
 // Static, so that the module obtains no memory for its results once loaded.
-WebState state;
+CoordinatorState state;
 
 }  // namespace
 
@@ -82,13 +69,6 @@ SearchLedger& ledger() noexcept { return *state.ledger; }
 
 extern "C" {
 
-// Where a worker writes the PICTURE_BYTES bytes of the picture to convert.
-EMSCRIPTEN_KEEPALIVE std::uint8_t* tessera_input() { return state.input.data(); }
-
-EMSCRIPTEN_KEEPALIVE int tessera_picture_bytes() { return static_cast<int>(PICTURE_BYTES); }
-
-// The coordinator's side.
-
 // Obtains everything the conversion of the picture in the input buffer
 // needs, and only then writes "Starting ...", prepares the picture and opens
 // the search over the combinations that keep the colours fixed (ANY_COLOUR,
@@ -100,7 +80,7 @@ EMSCRIPTEN_KEEPALIVE int tessera_start(int bck, int brd, int aux) {
   if (!colour_choice_valid(allowed)) return 0;
   state.ledger = nullptr;
   state.steps.reset();
-  state.picture = picture_from_rgb(state.input.data());
+  state.picture = picture_from_rgb(session_input());
   if (!state.picture) return 0;
   state.steps = conversion_steps_new(*state.picture);
   if (!state.steps) return 0;
@@ -196,66 +176,5 @@ EMSCRIPTEN_KEEPALIVE int tessera_render_view(int scale, int border) {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tessera_view_rgb() { return state.view_rgb.get(); }
 EMSCRIPTEN_KEEPALIVE int tessera_view_width() { return state.view_width; }
 EMSCRIPTEN_KEEPALIVE int tessera_view_height() { return state.view_height; }
-
-// The page's side of preparing a picture.
-
-// Where the page writes a decoded picture of width x height RGBA pixels to
-// fit; null when memory runs out. The picture stays for every fit of it.
-EMSCRIPTEN_KEEPALIVE std::uint8_t* tessera_source(int width, int height) {
-  state.source.reset();
-  state.source_width = state.source_height = 0;
-  if (width < 1 || height < 1) return nullptr;
-  state.source.reset(new (std::nothrow) std::uint8_t[std::size_t{4} * width * height]);
-  if (!state.source) return nullptr;
-  state.source_width = width;
-  state.source_height = height;
-  return state.source.get();
-}
-
-// Fits the source into the input buffer (mode 0: the region left, top,
-// right, bottom scaled to fill; 1: the whole inside, on bars of bar_r,
-// bar_g, bar_b), then applies the adjustments. 1 when done.
-EMSCRIPTEN_KEEPALIVE int tessera_fit(int mode, double left, double top, double right, double bottom, int bar_r,
-                                     int bar_g, int bar_b, double brightness, double contrast, double saturation,
-                                     double gamma) {
-  if (!state.source || (mode != FIT_REGION && mode != FIT_INSIDE)) return 0;
-  const std::uint8_t bars[CHANNELS] = {static_cast<std::uint8_t>(bar_r), static_cast<std::uint8_t>(bar_g),
-                                       static_cast<std::uint8_t>(bar_b)};
-  if (!fit_picture(state.source.get(), state.source_width, state.source_height, static_cast<FitMode>(mode),
-                   SourceRegion{left, top, right, bottom}, bars, state.input.data()))
-    return 0;
-  adjust_picture(state.input.data(), std::size_t{PICTURE_WIDTH} * PICTURE_HEIGHT,
-                 Adjustments{brightness, contrast, saturation, gamma});
-  return 1;
-}
-
-// A search worker's side.
-
-// Prepares the picture in the input buffer for tessera_total. 1 when done,
-// 0 when memory ran out.
-EMSCRIPTEN_KEEPALIVE int tessera_worker_prepare() {
-  state.search = fast_search_new();
-  LinearImage linear = linear_image_new();
-  ImagePtr picture = picture_from_rgb(state.input.data());
-  if (!state.search || !linear || !picture) {
-    state.search.reset();
-    return 0;
-  }
-  linearise_image(*picture, linear);
-  fast_search_prepare(*state.search, linear);
-  return 1;
-}
-
-// The total of one combination under bound, as a thread of the program's
-// search measures it, strip order and all.
-EMSCRIPTEN_KEEPALIVE double tessera_total(int bck, int brd, int aux, double bound) {
-  FastSearch& search = *state.search;
-  const double total = fast_combo_total(search, bck, brd, aux, bound);
-  if (bound > total) fast_search_order_strips(search);
-  return total;
-}
-
-// Whether brd and aux tied in the work of the last tessera_total.
-EMSCRIPTEN_KEEPALIVE int tessera_brd_aux_ties() { return state.search->brd_aux_ties ? 1 : 0; }
 
 }  // extern "C"
