@@ -7,20 +7,18 @@ import { PICTURE_HEIGHT, PICTURE_WIDTH } from './geometry.js';
 import { FIT_CROP, FIT_INSIDE, FIT_STRETCH, fitRegion } from './crop_geometry.js';
 import { createCropEditor } from './crop_editor.js';
 import { buildColourPicker, describeFixed, fixedColours, setColourPickerDisabled, setFixedColours } from './colour_picker.js';
-import { COLOURS, colourCss, colourLabel } from './palette.js';
 import { encodeP6 } from './ppm.js';
 import { paintRgb } from './prepare.js';
-import { parseProgressLine } from './progress.js';
 import { readPictureFile } from './picture_file.js';
-import { baseName, offerDownload, withdrawDownload } from './downloads.js';
-import { enableRovingFocus, searchLogItem, showRelativeErrors, updateRovingFocus } from './search_log.js';
+import { baseName, offerDownload } from './downloads.js';
+import { createConversionProgress } from './conversion_progress.js';
+import { createResultPanel } from './result_panel.js';
 import { createConverter } from './converter.js';
 import { buildBarSwatches } from './bar_colours.js';
 import { wirePictureSources } from './picture_sources.js';
 import { createResultView } from './result_view.js';
 import { keepForOffline } from './offline.js';
 import { wireSettings } from './page_settings.js';
-import { encodePngRgb } from './png_file.js';
 import { turnedRight } from './quarter_turn.js';
 import { CONVERTING, DONE, canConvert, createConversionLife, takesPicture } from './conversion_life.js';
 import { createPreparation } from './preparation.js';
@@ -28,11 +26,6 @@ import { createPreparation } from './preparation.js';
 // Search workers beyond this add start-up time and memory for little gain:
 // the search has about a thousand combinations to share.
 const MAX_WORKERS = 16;
-// The live region tells of the best colours so far at most this often (ms),
-// so that a screen reader is not kept talking.
-const ANNOUNCE_INTERVAL = 1500;
-// The screen picture on offer has this border, as tessera-view --border.
-const VIEW_BORDER = 32;
 // The largest whole scale the input is shown at: it is there to be compared
 // with the editor, not inspected (the result view zooms).
 const MAX_SHOWN_SCALE = 2;
@@ -98,7 +91,6 @@ const state = {
   pictureNumber: 0, // which file chosen it came from, for the settings key
   fileName: null, // the chosen file's own name
   turns: 0, // quarter turns to the right it was given
-  result: null, // { key, rgb, colours, screenFile, lines } of the result shown
   run: null, // the conversion under way
   pendingFile: null, // a file dropped during a conversion
   startedAt: 0,
@@ -255,6 +247,26 @@ const resultView = createResultView({
 });
 $('compare').addEventListener('change', () => resultView.setComparing($('compare').checked));
 
+const resultPanel = createResultPanel({
+  elements: {
+    frame: ui.frame,
+    showBorder: ui.showBorder,
+    resultCanvas: ui.resultCanvas,
+    beforeCanvas: $('before-canvas'),
+    colours: ui.colours,
+    downloadScreen: ui.downloadScreen,
+    downloadPreview: ui.downloadPreview,
+    downloadView: ui.downloadView,
+    viewScale: ui.viewScale,
+    downloadResultInput: ui.downloadResultInput,
+    downloadLog: ui.downloadLog,
+    noResult: ui.noResult,
+    resultShown: ui.resultShown,
+  },
+  ask,
+  layout: () => layoutPictures(),
+});
+
 function layoutPictures() {
   layoutInput();
   const scale = ui.scaleFit.checked ? null : Number(document.querySelector('input[name="scale"]:checked').value);
@@ -281,7 +293,7 @@ function updateControls() {
   }
   cropEditor.setFit(fitted ? fitChosen() : FIT_STRETCH);
   const key = settingsKey();
-  ui.stale.hidden = !(state.result && key !== null && key !== state.result.key);
+  ui.stale.hidden = !(resultPanel.result && key !== null && key !== resultPanel.result.key);
 }
 
 function describeInput() {
@@ -297,7 +309,7 @@ function describeInput() {
 function tellInput() {
   if (!state.source) return;
   // Settings changed during a conversion make its result an older one.
-  const older = life.state === DONE && state.result?.key !== settingsKey();
+  const older = life.state === DONE && resultPanel.result?.key !== settingsKey();
   if (preparation.behind || older) life.go('change');
   if (!preparation.behind) life.go(preparation.isCurrent() ? 'prepared' : 'unprepared');
 }
@@ -331,7 +343,7 @@ const preparation = createPreparation({
     if (behind) $('input-figure').dataset.preparing = 'true';
     else delete $('input-figure').dataset.preparing;
     tellInput();
-    if (!behind && preparation.isCurrent() && life.state !== CONVERTING && !state.result) setStatus('Ready to convert.');
+    if (!behind && preparation.isCurrent() && life.state !== CONVERTING && !resultPanel.result) setStatus('Ready to convert.');
   },
 });
 // The controls follow a change at once (the fit's choices, the older result
@@ -512,131 +524,23 @@ ui.adjustReset.addEventListener('click', () => {
 
 buildColourPicker(() => updateControls());
 
-function showBorder() {
-  ui.frame.classList.toggle('bordered', ui.showBorder.checked);
-  ui.frame.style.backgroundColor = ui.showBorder.checked && state.result ? colourCss(state.result.colours.brd) : '';
-  layoutPictures();
-}
-
 for (const input of document.querySelectorAll('input[name="scale"]')) input.addEventListener('change', layoutPictures);
-ui.showBorder.addEventListener('change', showBorder);
-enableRovingFocus(ui.searchLog);
 ui.showLines.addEventListener('change', () => ui.searchLog.classList.toggle('lines', ui.showLines.checked));
 
-function describeColour(term, number) {
-  const dt = document.createElement('dt');
-  dt.textContent = term;
-  const dd = document.createElement('dd');
-  const swatch = document.createElement('span');
-  swatch.className = 'swatch';
-  swatch.style.backgroundColor = colourCss(number);
-  dd.append(swatch, colourLabel(number));
-  return [dt, dd];
-}
-
-function fixColours(colours) {
-  setFixedColours(colours);
-  updateControls();
-  $(`colour-bck-${colours.bck}`).focus();
-}
-
-let lastAnnounced = 0;
-function showProgress(text) {
-  state.run?.lines.push(text);
-  const progress = parseProgressLine(text);
-  if (!progress) return;
-  if (progress.kind === 'start') {
-    setStatus('Converting: searching for the best colours ...');
-  } else if (progress.kind === 'best') {
-    ui.searchLog.append(searchLogItem(progress, text, fixColours));
-    showRelativeErrors(ui.searchLog);
-    updateRovingFocus(ui.searchLog);
-    // The list alone scrolls, to its very end, and never the page.
-    ui.searchLog.scrollTop = ui.searchLog.scrollHeight;
-    const now = performance.now();
-    if (now - lastAnnounced >= ANNOUNCE_INTERVAL) {
-      lastAnnounced = now;
-      const names = [progress.bck, progress.brd, progress.aux].map((n) => COLOURS[n].name).join(', ');
-      setStatus(`Converting: best so far ${names}.`);
-    }
-  } else {
-    if (progress.line === 0) setStatus('Converting: dithering the picture ...');
-    ui.ditherProgress.value = progress.line + 1;
-    ui.ditherTally.textContent = `${progress.line + 1} of ${PICTURE_HEIGHT}`;
-  }
-}
-
-function showTally({ settled, count }) {
-  ui.searchProgress.max = count;
-  ui.searchProgress.value = settled;
-  ui.searchTally.textContent = `${settled} of ${count}`;
-}
-
-// The screen picture as tessera-view draws it, at the scale chosen.
-let viewNumber = 0;
-async function offerView() {
-  if (!state.result) return;
-  const number = ++viewNumber;
-  withdrawDownload(ui.downloadView);
-  const scale = Number(ui.viewScale.value);
-  const answer = await ask({ type: 'view', scale, border: VIEW_BORDER });
-  if (number !== viewNumber || !state.result) return;
-  offerDownload(ui.downloadView, await encodePngRgb(answer.rgb, answer.width, answer.height), `${state.result.name}-screen-${scale}x.png`);
-}
-ui.viewScale.addEventListener('change', () => offerView());
-
-async function showResult({ screenFile, preview, colours }) {
-  const run = state.run;
-  state.result = { key: run.key, rgb: run.rgb, colours, screenFile, lines: run.lines, name: state.name };
-  paintRgb(ui.resultCanvas, preview);
-  paintRgb($('before-canvas'), run.rgb);
-  const names = `background ${colourLabel(colours.bck)}, border ${colourLabel(colours.brd)}, auxiliary colour ${colourLabel(colours.aux)}`;
-  ui.resultCanvas.setAttribute('aria-label', `The converted screen, in ${names}`);
-  ui.colours.replaceChildren(
-    ...describeColour('background (bck)', colours.bck),
-    ...describeColour('border (brd)', colours.brd),
-    ...describeColour('auxiliary (aux)', colours.aux),
-  );
-  offerDownload(ui.downloadScreen, new Blob([screenFile], { type: 'application/octet-stream' }), `${state.name}-screen.bin`);
-  // The PNGs come after the conversion has ended (see offerPictures); none
-  // of the result before stays on offer meanwhile.
-  withdrawDownload(ui.downloadPreview);
-  withdrawDownload(ui.downloadView);
-  offerDownload(
-    ui.downloadResultInput,
-    new Blob([encodeP6(run.rgb)], { type: 'image/x-portable-pixmap' }),
-    // Not the name of the input on offer above, which follows the settings.
-    `${state.name}-converted-input.ppm`,
-  );
-  offerDownload(ui.downloadLog, new Blob([run.lines.join('')], { type: 'text/plain' }), `${state.name}-log.txt`);
-  ui.noResult.hidden = true;
-  ui.resultShown.hidden = false;
-  showBorder();
-}
-
-// The result's PNGs, encoded once the conversion has ended rather than
-// inside it (tens of milliseconds): the preview is on the page already as
-// pixels, and a link appears as soon as its file is made.
-let picturesNumber = 0;
-async function offerPictures(preview) {
-  const number = ++picturesNumber;
-  const name = state.result.name;
-  const png = await encodePngRgb(preview, PICTURE_WIDTH, PICTURE_HEIGHT);
-  if (number !== picturesNumber) return;
-  offerDownload(ui.downloadPreview, png, `${name}-preview.png`);
-  await offerView();
-}
-
-// Back to the page as it was before the conversion started: its log and
-// bars, and the result it showed.
-function restoreRun(run) {
-  ui.searchLog.replaceChildren(...run.savedLog);
-  ui.searchProgress.max = run.savedBars.searchMax;
-  ui.searchProgress.value = run.savedBars.search;
-  ui.searchTally.textContent = run.savedBars.searchTally;
-  ui.ditherProgress.value = run.savedBars.dither;
-  ui.ditherTally.textContent = run.savedBars.ditherTally;
-}
+const progress = createConversionProgress({
+  log: ui.searchLog,
+  searchProgress: ui.searchProgress,
+  searchTally: ui.searchTally,
+  ditherProgress: ui.ditherProgress,
+  ditherTally: ui.ditherTally,
+  setStatus,
+  // A log entry's "fix these".
+  fixColours: (colours) => {
+    setFixedColours(colours);
+    updateControls();
+    $(`colour-bck-${colours.bck}`).focus();
+  },
+});
 
 // The conversion under way has ended, by the event given (done, stopped,
 // failed, or lost with its converter).
@@ -688,21 +592,9 @@ ui.convert.addEventListener('click', async () => {
     key: settingsKey(),
     rgb,
     lines: [],
-    savedLog: [...ui.searchLog.childNodes],
-    savedBars: {
-      search: ui.searchProgress.value,
-      searchMax: ui.searchProgress.max,
-      searchTally: ui.searchTally.textContent,
-      dither: ui.ditherProgress.value,
-      ditherTally: ui.ditherTally.textContent,
-    },
+    // What the page showed before, for a conversion that does not end done.
+    saved: progress.begin(),
   };
-  ui.searchLog.replaceChildren();
-  ui.searchProgress.value = 0;
-  ui.searchTally.textContent = '';
-  ui.ditherProgress.value = 0;
-  ui.ditherTally.textContent = '';
-  lastAnnounced = performance.now();
   state.startedAt = performance.now();
   await converter.searchWorkersReady();
   if (!stillOn()) return;
@@ -722,9 +614,9 @@ ui.stop.addEventListener('click', () => {
 });
 
 function conversionStopped() {
-  restoreRun(state.run);
+  progress.restore(state.run.saved);
   finishConversion(ui.convert, 'stopped');
-  setStatus(state.result ? 'Stopped. The result shown is the one before.' : 'Stopped. Ready to convert.');
+  setStatus(resultPanel.result ? 'Stopped. The result shown is the one before.' : 'Stopped. Ready to convert.');
 }
 
 async function takeMessage(message) {
@@ -749,14 +641,17 @@ async function takeMessage(message) {
     }
     updateControls();
   } else if (message.type === 'line') {
-    showProgress(message.line);
+    state.run?.lines.push(message.line);
+    progress.line(message.line);
   } else if (message.type === 'tally') {
-    showTally(message);
+    progress.tally(message);
   } else if (message.type === 'search-worker-dropped') {
     converter.endSearchWorker(message.id);
   } else if (message.type === 'done') {
     try {
-      await showResult(message);
+      const run = state.run;
+      const { key, rgb, lines } = run;
+      resultPanel.show({ key, rgb, lines, colours: message.colours, screenFile: message.screenFile, name: state.name }, message.preview);
       // The whole conversion as a person waits for it: from the click to
       // the files on offer, workers' start-up and dithering included.
       const milliseconds = performance.now() - state.startedAt;
@@ -769,7 +664,7 @@ async function takeMessage(message) {
       setStatus(
         `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.workers, message.stopped)}: done`,
       );
-      offerPictures(message.preview).catch((error) => showMessage(`The PNG files could not be made: ${error.message}.`));
+      resultPanel.offerPictures(message.preview).catch((error) => showMessage(`The PNG files could not be made: ${error.message}.`));
     } catch (error) {
       finishConversion(ui.convert, 'failed');
       setStatus(`The result could not be shown: ${error.message}.`);
@@ -777,7 +672,7 @@ async function takeMessage(message) {
   } else if (message.type === 'stopped') {
     conversionStopped();
   } else if (message.type === 'failed') {
-    if (state.run) restoreRun(state.run);
+    if (state.run) progress.restore(state.run.saved);
     setStatus(`The conversion failed: ${message.reason}.`);
     finishConversion(ui.convert, 'failed');
   }
@@ -786,7 +681,7 @@ async function takeMessage(message) {
 // The coordinator stopped: whatever it was doing is given up.
 function converterLost(status) {
   if (life.state === CONVERTING) {
-    if (state.run) restoreRun(state.run);
+    if (state.run) progress.restore(state.run.saved);
     finishConversion(ui.convert, 'lost');
   } else {
     life.go('lost');
@@ -818,14 +713,14 @@ wireSettings({
   forgetButton: $('forget-settings'),
   onForgotten: () => {
     showAdjustValues();
-    showBorder();
+    resultPanel.showBorder();
     updateControls();
     schedulePrepare();
   },
 });
 
 showAdjustValues();
-showBorder();
+resultPanel.showBorder();
 layoutPictures();
 updateControls();
 keepForOffline();
