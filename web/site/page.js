@@ -4,7 +4,7 @@
 // until a new one is ready; a change of settings only marks it as older.
 
 import { PICTURE_HEIGHT, PICTURE_WIDTH } from './geometry.js';
-import { FIT_CROP, FIT_INSIDE, FIT_STRETCH, fitRegion } from './crop_geometry.js';
+import { FIT_INSIDE, FIT_STRETCH, fitRegion } from './crop_geometry.js';
 import { createCropEditor } from './crop_editor.js';
 import { buildColourPicker, describeFixed, fixedColours, setColourPickerDisabled, setFixedColours } from './colour_picker.js';
 import { encodeP6 } from './ppm.js';
@@ -14,7 +14,7 @@ import { baseName, offerDownload } from './downloads.js';
 import { createConversionProgress } from './conversion_progress.js';
 import { createResultPanel } from './result_panel.js';
 import { createConverter } from './converter.js';
-import { buildBarSwatches } from './bar_colours.js';
+import { createPictureControls } from './picture_controls.js';
 import { wirePictureSources } from './picture_sources.js';
 import { createResultView } from './result_view.js';
 import { keepForOffline } from './offline.js';
@@ -38,15 +38,9 @@ const ui = {
   pictureName: $('picture-name'),
   pictureNote: $('picture-note'),
   fit: $('fit'),
-  fitCrop: $('fit-crop'),
-  fitInside: $('fit-inside'),
-  fitStretch: $('fit-stretch'),
-  barColour: $('bar-colour'),
   barColourLabel: $('bar-colour-label'),
   cropEditor: $('crop-editor'),
   cropAndInput: $('crop-and-input'),
-  adjust: $('adjust'),
-  adjustReset: $('adjust-reset'),
   inputCanvas: $('input-canvas'),
   downloadInput: $('download-input'),
   convert: $('convert'),
@@ -74,13 +68,6 @@ const ui = {
   downloadResultInput: $('download-result-input'),
   downloadLog: $('download-log'),
 };
-const ADJUSTERS = [
-  { id: 'brightness', neutral: 0, value: (v) => v / 100, shown: (v) => String(v) },
-  { id: 'contrast', neutral: 0, value: (v) => v / 100, shown: (v) => String(v) },
-  { id: 'saturation', neutral: 100, value: (v) => v / 100, shown: (v) => `${v} %` },
-  { id: 'gamma', neutral: 100, value: (v) => v / 100, shown: (v) => (v / 100).toFixed(2) },
-];
-
 const state = {
   reading: false, // a chosen file is being read
   name: null, // base name of the chosen file, for the downloads
@@ -141,22 +128,8 @@ function setStatus(text) {
   if (ui.status.textContent !== text) ui.status.textContent = text;
 }
 
-function fitChosen() {
-  if (ui.fitInside.checked) return FIT_INSIDE;
-  if (ui.fitStretch.checked) return FIT_STRETCH;
-  return FIT_CROP;
-}
-
-function barRgb() {
-  const hex = ui.barColour.value;
-  return [1, 3, 5].map((at) => Number.parseInt(hex.slice(at, at + 2), 16));
-}
-
-function adjustments() {
-  const values = {};
-  for (const a of ADJUSTERS) values[a.id] = a.value(Number($(a.id).value));
-  return values;
-}
+const controls = createPictureControls({ onChange: () => schedulePrepare() });
+const { fitChosen } = controls;
 
 const cropEditor = createCropEditor({
   stage: $('crop-stage'),
@@ -180,8 +153,8 @@ function inputKey() {
     turns: state.turns,
     fit: state.source.exact ? 'exact' : fitChosen(),
     region,
-    bars: fitChosen() === FIT_INSIDE ? barRgb() : null,
-    adjust: adjustments(),
+    bars: fitChosen() === FIT_INSIDE ? controls.barRgb() : null,
+    adjust: controls.adjustments(),
   });
 }
 
@@ -286,7 +259,7 @@ function updateControls() {
   ui.stop.hidden = idle;
   ui.fit.disabled = !fitted;
   $('turn-right').disabled = !(idle && !state.reading);
-  ui.barColourLabel.hidden = !(fitted && ui.fitInside.checked);
+  ui.barColourLabel.hidden = !(fitted && fitChosen() === FIT_INSIDE);
   if (ui.cropEditor.hidden === fitted) {
     ui.cropEditor.hidden = !fitted;
     layoutInput();
@@ -324,7 +297,7 @@ const preparation = createPreparation({
     const region = state.source.exact
       ? { left: 0, top: 0, right: PICTURE_WIDTH, bottom: PICTURE_HEIGHT }
       : fitRegion(state.source.width, state.source.height, fit, cropEditor.crop);
-    return { message: { type: 'fit', mode: fit, region, bars: barRgb(), adjust: adjustments() }, key: inputKey() };
+    return { message: { type: 'fit', mode: fit, region, bars: controls.barRgb(), adjust: controls.adjustments() }, key: inputKey() };
   },
   onPrepared: ({ rgb }) => {
     if (state.prepareFailed) {
@@ -501,25 +474,6 @@ wirePictureSources({
   sampleButton: $('demo-picture'),
   onFile: takeFile,
   onMessage: showMessage,
-});
-
-for (const input of [ui.fitCrop, ui.fitInside, ui.fitStretch]) input.addEventListener('change', schedulePrepare);
-ui.barColour.addEventListener('input', schedulePrepare);
-buildBarSwatches($('bar-swatches'), ui.barColour, schedulePrepare);
-
-function showAdjustValues() {
-  for (const a of ADJUSTERS) $(`${a.id}-value`).textContent = a.shown(Number($(a.id).value));
-}
-for (const a of ADJUSTERS) {
-  $(a.id).addEventListener('input', () => {
-    showAdjustValues();
-    schedulePrepare();
-  });
-}
-ui.adjustReset.addEventListener('click', () => {
-  for (const a of ADJUSTERS) $(a.id).value = String(a.neutral);
-  showAdjustValues();
-  schedulePrepare();
 });
 
 buildColourPicker(() => updateControls());
@@ -701,25 +655,26 @@ function converterDead(reason) {
 }
 
 wireSettings({
-  fits: { [FIT_CROP]: ui.fitCrop, [FIT_INSIDE]: ui.fitInside, [FIT_STRETCH]: ui.fitStretch },
+  fits: controls.fits,
   fitChosen,
-  barColour: ui.barColour,
+  barColour: controls.barColour,
   showBorder: ui.showBorder,
-  adjusters: ADJUSTERS.map((a) => ({ input: $(a.id), neutral: a.neutral })),
+  adjusters: controls.adjusters,
   // The log too, whose "fix these" sets the fixed colours.
   controls: ['fit', 'bar-colour', 'bar-swatches', 'choose-bck', 'choose-brd', 'choose-aux', 'result-shown', 'adjust', 'search-log'].map(
     $,
   ),
   forgetButton: $('forget-settings'),
   onForgotten: () => {
-    showAdjustValues();
+    controls.showValues();
     resultPanel.showBorder();
     updateControls();
     schedulePrepare();
   },
 });
 
-showAdjustValues();
+// As the settings kept have put them back.
+controls.showValues();
 resultPanel.showBorder();
 layoutPictures();
 updateControls();

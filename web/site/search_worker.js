@@ -48,7 +48,6 @@ function ownBound(index) {
 // made-up picture as the page loads bring that about before the first
 // conversion, rather than during it. Their totals are not kept.
 const WARM_COMBINATIONS = 6;
-const WARM_PICTURE_BYTES = 224 * 283 * 3;
 let preparedAny = false;
 
 async function warm({ compiled }) {
@@ -60,7 +59,7 @@ async function warm({ compiled }) {
     return; // the first prepare says so
   }
   if (preparedAny) return;
-  const picture = module.HEAPU8.subarray(module._tessera_input(), module._tessera_input() + WARM_PICTURE_BYTES);
+  const picture = module.HEAPU8.subarray(module._tessera_input(), module._tessera_input() + module._tessera_picture_bytes());
   for (let i = 0; i < picture.length; ++i) picture[i] = (i * 37) % 251;
   if (!module._tessera_worker_prepare()) return;
   for (let i = 0; i < WARM_COMBINATIONS; ++i) module._tessera_total(i % 16, (i * 3) % 8, (i * 5 + 1) % 16, Infinity);

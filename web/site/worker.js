@@ -401,14 +401,17 @@ async function convertPicture(rgb, fixed) {
   let outcome;
   try {
     const { bck = ANY_COLOUR, brd = ANY_COLOUR, aux = ANY_COLOUR } = fixed ?? {};
+    const conversion = ++conversions;
+    // The search workers prepare their copies of the picture while this one
+    // prepares its own, rather than after it. Their answers are taken once
+    // this task has made the search below.
+    preparePool(compiled, rgb, conversion);
     if (!module._tessera_start(bck, brd, aux)) {
       postMessage({ type: 'failed', reason: 'the converter ran out of memory' });
       return;
     }
-    const conversion = ++conversions;
     search = ledgerSearch(module, conversion, pool.length);
     if (stopAsked) search.abort();
-    preparePool(compiled, rgb, conversion);
     await search.done;
     if (search.aborted()) {
       postMessage({ type: 'stopped' });
