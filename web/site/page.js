@@ -19,7 +19,7 @@ import { wirePictureSources } from './picture_sources.js';
 import { createResultView } from './result_view.js';
 import { keepForOffline } from './offline.js';
 import { wireSettings } from './page_settings.js';
-import { turnedRight } from './quarter_turn.js';
+import { createPictureIntake } from './picture_intake.js';
 import { CONVERTING, DONE, canConvert, createConversionLife, takesPicture } from './conversion_life.js';
 import { createPreparation } from './preparation.js';
 
@@ -69,15 +69,9 @@ const ui = {
   downloadLog: $('download-log'),
 };
 const state = {
-  reading: false, // a chosen file is being read
-  name: null, // base name of the chosen file, for the downloads
-  source: null, // { exact } or { bitmap, width, height } of the picture chosen
-  pixels: null, // { rgba, width, height } of it, as the converter was given them
+  name: null, // base name of the picture's file, for the downloads
   restartReason: null, // why the converter was started again, until it is ready
   prepareFailed: false, // the message shown says that the input could not be made
-  pictureNumber: 0, // which file chosen it came from, for the settings key
-  fileName: null, // the chosen file's own name
-  turns: 0, // quarter turns to the right it was given
   run: null, // the conversion under way
   pendingFile: null, // a file dropped during a conversion
   startedAt: 0,
@@ -144,14 +138,14 @@ const cropEditor = createCropEditor({
 
 // What the converter's input is made of, as a key.
 function inputKey() {
-  if (!state.source) return null;
-  const region = state.source.exact
+  if (!intake.shown) return null;
+  const region = intake.shown.exact
     ? null
-    : fitRegion(state.source.width, state.source.height, fitChosen(), cropEditor.crop);
+    : fitRegion(intake.shown.width, intake.shown.height, fitChosen(), cropEditor.crop);
   return JSON.stringify({
-    picture: state.pictureNumber,
-    turns: state.turns,
-    fit: state.source.exact ? 'exact' : fitChosen(),
+    picture: intake.shown.number,
+    turns: intake.shown.turns,
+    fit: intake.shown.exact ? 'exact' : fitChosen(),
     region,
     bars: fitChosen() === FIT_INSIDE ? controls.barRgb() : null,
     adjust: controls.adjustments(),
@@ -253,12 +247,12 @@ window.addEventListener('resize', layoutPictures);
 
 function updateControls() {
   const idle = life.state !== CONVERTING;
-  const fitted = state.source !== null && !state.source.exact;
-  ui.convert.disabled = !(canConvert(life.state) && !state.reading);
+  const fitted = intake.shown !== null && !intake.shown.exact;
+  ui.convert.disabled = !(canConvert(life.state) && !intake.reading);
   ui.convert.hidden = !idle;
   ui.stop.hidden = idle;
   ui.fit.disabled = !fitted;
-  $('turn-right').disabled = !(idle && !state.reading);
+  $('turn-right').disabled = !(idle && !intake.reading);
   ui.barColourLabel.hidden = !(fitted && fitChosen() === FIT_INSIDE);
   if (ui.cropEditor.hidden === fitted) {
     ui.cropEditor.hidden = !fitted;
@@ -270,8 +264,8 @@ function updateControls() {
 }
 
 function describeInput() {
-  if (!state.source) return 'The picture the converter gets: none yet';
-  const how = state.source.exact
+  if (!intake.shown) return 'The picture the converter gets: none yet';
+  const how = intake.shown.exact
     ? 'taken as it is'
     : { crop: 'cropped to fill', inside: 'fitted inside', stretch: 'stretched' }[fitChosen()];
   return `The picture the converter gets, ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}: ${state.name}, ${how}`;
@@ -280,7 +274,7 @@ function describeInput() {
 // Where the input stands against the settings, said to the life cycle: a
 // fit waiting or under way, made, or not to be made.
 function tellInput() {
-  if (!state.source) return;
+  if (!intake.shown) return;
   // Settings changed during a conversion make its result an older one.
   const older = life.state === DONE && resultPanel.result?.key !== settingsKey();
   if (preparation.behind || older) life.go('change');
@@ -292,11 +286,11 @@ function tellInput() {
 const preparation = createPreparation({
   ask: (message) => ask(message),
   request: () => {
-    if (!state.source) return null;
-    const fit = state.source.exact ? FIT_STRETCH : fitChosen();
-    const region = state.source.exact
+    if (!intake.shown) return null;
+    const fit = intake.shown.exact ? FIT_STRETCH : fitChosen();
+    const region = intake.shown.exact
       ? { left: 0, top: 0, right: PICTURE_WIDTH, bottom: PICTURE_HEIGHT }
-      : fitRegion(state.source.width, state.source.height, fit, cropEditor.crop);
+      : fitRegion(intake.shown.width, intake.shown.height, fit, cropEditor.crop);
     return { message: { type: 'fit', mode: fit, region, bars: controls.barRgb(), adjust: controls.adjustments() }, key: inputKey() };
   },
   onPrepared: ({ rgb }) => {
@@ -337,9 +331,42 @@ function showNote(text) {
   ui.pictureNote.hidden = !text;
 }
 
-let filesChosen = 0;
+const TURNED = ['', ', turned 90° right', ', turned 180°', ', turned 90° left'];
 
-async function takeFile(file) {
+const intake = createPictureIntake({
+  read: readPictureFile,
+  ask,
+  makeBitmap: (rgba, width, height) => createImageBitmap(new ImageData(rgba, width, height)),
+  accept: (shown, before) => {
+    // From here the old picture's input is gone: Convert waits for this one's.
+    preparation.forget();
+    ui.message.hidden = true;
+    showNote(shown.note);
+    state.name = baseName(shown.fileName);
+    if (shown.exact) {
+      cropEditor.clear();
+      ui.pictureName.textContent = `${shown.fileName}: a ${PICTURE_WIDTH} × ${PICTURE_HEIGHT} P6 picture, taken as it is.`;
+    } else {
+      const { width, height } = shown;
+      ui.pictureName.textContent =
+        `${shown.fileName}: ${width} × ${height}${TURNED[shown.turns]}, fitted to ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}.`;
+      cropEditor.show(shown.bitmap);
+    }
+    // Once the editor has the picture, whose crop the settings are made of.
+    life.go('picture');
+    // Shown first, so that the editor has its room to lay the picture out in.
+    updateControls();
+    cropEditor.layout();
+    // Closed once the editor has let go of it.
+    if (before?.bitmap && before.bitmap !== shown.bitmap) before.bitmap.close();
+    preparation.start();
+  },
+  refuse: (text) => showMessage(text),
+  busy: () => updateControls(),
+  restored: () => preparation.start(),
+});
+
+function takeFile(file) {
   if (!file) return;
   if (!takesPicture(life.state)) {
     // Taken once the conversion ends, which it must not change midway.
@@ -347,125 +374,12 @@ async function takeFile(file) {
     showNote(`“${file.name}” is taken as soon as this conversion ends.`);
     return;
   }
-  const chosen = ++filesChosen;
-  state.reading = true;
-  updateControls();
-  const picture = await readPictureFile(file);
-  // Only the file chosen last counts.
-  if (chosen !== filesChosen) {
-    picture.bitmap?.close();
-    return;
-  }
-  if (picture.error) {
-    state.reading = false;
-    // Whatever was on the page stays as it was.
-    showMessage(`“${file.name}” cannot be used: ${picture.error}.`);
-    updateControls();
-    return;
-  }
-  let rgba = picture.rgba;
-  let width = picture.bitmap?.width;
-  let height = picture.bitmap?.height;
-  if (picture.exact) {
-    // Taken as it is: the module copies it through unscaled.
-    width = PICTURE_WIDTH;
-    height = PICTURE_HEIGHT;
-    rgba = new Uint8ClampedArray(width * height * 4);
-    for (let i = 0, o = 0; o < rgba.length; i += 3, o += 4) {
-      rgba[o] = picture.exact[i];
-      rgba[o + 1] = picture.exact[i + 1];
-      rgba[o + 2] = picture.exact[i + 2];
-      rgba[o + 3] = 255;
-    }
-  }
-  // Not handed over: a converter started again is given them anew.
-  try {
-    await ask({ type: 'source', rgba, width, height });
-  } catch (error) {
-    picture.bitmap?.close();
-    if (chosen === filesChosen) {
-      state.reading = false;
-      showMessage(`“${file.name}” cannot be used: ${error.message}.`);
-      updateControls();
-    }
-    return;
-  }
-  if (chosen !== filesChosen) {
-    picture.bitmap?.close();
-    return;
-  }
-  // From here the old picture's input is gone: Convert waits for this one's.
-  state.reading = false;
-  preparation.forget();
-  life.go('picture');
-  state.pixels = { rgba, width, height };
-  ui.message.hidden = true;
-  showNote(picture.note ?? null);
-  if (state.source?.bitmap) state.source.bitmap.close();
-  state.name = baseName(file.name);
-  state.fileName = file.name;
-  state.pictureNumber = chosen;
-  state.turns = 0;
-  if (picture.exact) {
-    state.source = { exact: true };
-    cropEditor.clear();
-    ui.pictureName.textContent = `${file.name}: a ${PICTURE_WIDTH} × ${PICTURE_HEIGHT} P6 picture, taken as it is.`;
-  } else {
-    showFittedSource(picture.bitmap, width, height);
-  }
-  await preparation.start();
+  intake.take(file);
 }
 
-const TURNED = ['', ', turned 90° right', ', turned 180°', ', turned 90° left'];
-
-function showFittedSource(bitmap, width, height) {
-  state.source = { bitmap, width, height };
-  ui.pictureName.textContent =
-    `${state.fileName}: ${width} × ${height}${TURNED[state.turns]}, fitted to ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}.`;
-  cropEditor.show(bitmap);
-  // Shown first, so that the editor has its room to lay the picture out in.
-  updateControls();
-  cropEditor.layout();
-}
-
-// The picture a quarter turn to the right, pixel for pixel, with the frame
-// centred again on it: its proportions are new.
-async function turnPicture() {
-  if (!state.source || state.source.exact || !takesPicture(life.state) || state.reading) return;
-  const chosen = filesChosen;
-  const turned = turnedRight(state.pixels.rgba, state.pixels.width, state.pixels.height);
-  state.reading = true;
-  updateControls();
-  let bitmap;
-  try {
-    bitmap = await createImageBitmap(new ImageData(turned.rgba, turned.width, turned.height));
-    await ask({ type: 'source', ...turned });
-  } catch (error) {
-    bitmap?.close();
-    if (chosen === filesChosen) {
-      state.reading = false;
-      showMessage(`The picture could not be turned: ${error.message}.`);
-      updateControls();
-    }
-    return;
-  }
-  // Another file chosen meanwhile takes the turned one's place.
-  if (chosen !== filesChosen) {
-    bitmap.close();
-    return;
-  }
-  state.reading = false;
-  preparation.forget();
-  state.pixels = turned;
-  state.turns = (state.turns + 1) % 4;
-  const before = state.source.bitmap;
-  life.go('picture');
-  showFittedSource(bitmap, turned.width, turned.height);
-  // Closed once the editor has let go of it.
-  before.close();
-  await preparation.start();
-}
-$('turn-right').addEventListener('click', () => turnPicture());
+$('turn-right').addEventListener('click', () => {
+  if (takesPicture(life.state) && !intake.reading) intake.turn();
+});
 
 wirePictureSources({
   chooser: ui.picture,
@@ -577,20 +491,20 @@ async function takeMessage(message) {
   if (message.type === 'ready') {
     const reason = state.restartReason;
     state.restartReason = null;
-    if (state.pixels) {
+    if (intake.shown) {
       // A converter started again knows nothing of the picture chosen.
       try {
-        await ask({ type: 'source', ...state.pixels });
+        await intake.resend();
       } catch (error) {
         setStatus(`The converter could not take the picture again: ${error.message}.`);
         return;
       }
     }
     if (!reason) setStatus('Choose a picture.');
-    if (state.source) await preparation.start();
+    if (intake.shown) await preparation.start();
     // Said once the input is made again, so that it stays in view.
     if (reason) {
-      const next = state.source ? 'ready to convert' : 'choose a picture';
+      const next = intake.shown ? 'ready to convert' : 'choose a picture';
       setStatus(`The converter stopped (${reason}) and was started again: ${next}.`);
     }
     updateControls();
