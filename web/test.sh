@@ -48,8 +48,14 @@ mkdir -p "$root"/build-web/screenshots
 export TESSERA_WEB_SITE=$root/build-web/site
 export TESSERA_WEB_SCREENSHOTS=$root/build-web/screenshots
 cd "$web"
+# Test files side by side, as Node.js runs them (one fewer than the
+# processors), but at least two: a page test spends much of its time waiting
+# on its browser (Firefox takes seconds to start), which on two processors
+# the other file's work fills.
+files_at_once=$(($(nproc) - 1))
+((files_at_once < 2)) && files_at_once=2
 # Every test in Chromium (the cross-browser one drives both browsers
 # itself), and those that run a page in Firefox too; the rest run in Node.
-TESSERA_WEB_BROWSER=chromium node --test tests/*.test.mjs
+TESSERA_WEB_BROWSER=chromium node --test --test-concurrency="$files_at_once" tests/*.test.mjs
 mapfile -t page_tests < <(grep -l "openSiteSession" tests/*.test.mjs)
-TESSERA_WEB_BROWSER=firefox node --test "${page_tests[@]}"
+TESSERA_WEB_BROWSER=firefox node --test --test-concurrency="$files_at_once" "${page_tests[@]}"
