@@ -64,6 +64,15 @@ function harness() {
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// a.png, its first byte 1, read, sent and taken.
+async function showFirst(intake, reads, sources, taken = picture(1)) {
+  const first = intake.take({ name: 'a.png' });
+  reads.get('a.png').resolve(taken);
+  await settle();
+  sources.at(-1).answer.resolve();
+  assert.equal(await first, true);
+}
+
 // The converter's picture now: the last one it was sent.
 const converterHas = (sources) => sources.at(-1).tag;
 
@@ -87,11 +96,7 @@ test('a file read more slowly than the one after it is let go', async () => {
 
 test('a picture sent, then overtaken by a file that cannot be read: the one shown goes back', async () => {
   const { intake, reads, sources, seen } = harness();
-  const first = intake.take({ name: 'a.png' });
-  reads.get('a.png').resolve(picture(1));
-  await settle();
-  sources[0].answer.resolve();
-  await first;
+  await showFirst(intake, reads, sources);
   // b reaches the converter, and before its answer comes, c is chosen and
   // turns out to be no picture.
   const second = intake.take({ name: 'b.png' });
@@ -114,11 +119,7 @@ test('a picture sent, then overtaken by a file that cannot be read: the one show
 
 test('a converter that cannot take a picture is given back the one shown', async () => {
   const { intake, reads, sources, seen } = harness();
-  const first = intake.take({ name: 'a.png' });
-  reads.get('a.png').resolve(picture(1));
-  await settle();
-  sources[0].answer.resolve();
-  await first;
+  await showFirst(intake, reads, sources);
   const big = picture(3);
   const second = intake.take({ name: 'big.png' });
   reads.get('big.png').resolve(big);
@@ -135,11 +136,7 @@ test('a converter that cannot take a picture is given back the one shown', async
 
 test('nothing is sent again where the converter already has the picture shown', async () => {
   const { intake, reads, sources, seen } = harness();
-  const first = intake.take({ name: 'a.png' });
-  reads.get('a.png').resolve(picture(1));
-  await settle();
-  sources[0].answer.resolve();
-  await first;
+  await showFirst(intake, reads, sources);
   const second = intake.take({ name: 'c.txt' });
   reads.get('c.txt').resolve({ error: 'it is text, not a picture' });
   await second;
@@ -149,11 +146,7 @@ test('nothing is sent again where the converter already has the picture shown', 
 
 test('a quarter turn sends the turned pixels and counts the turns', async () => {
   const { intake, reads, sources, seen } = harness();
-  const first = intake.take({ name: 'a.png' });
-  reads.get('a.png').resolve(picture(7, 3, 2));
-  await settle();
-  sources[0].answer.resolve();
-  await first;
+  await showFirst(intake, reads, sources, picture(7, 3, 2));
   const turning = intake.turn();
   await settle();
   assert.deepEqual([sources[1].width, sources[1].height], [2, 3]);
