@@ -1,6 +1,8 @@
-// The page: a picture chosen or dropped, cropped, fitted and adjusted by the
-// module from its own pixels, converted in workers with its progress shown
-// as it comes, and the results shown and offered as files. A result stays
+// The page's order of things: a picture comes in (picture_intake.js), the
+// module makes the converter's input of it under the controls shown
+// (preparation.js), workers convert it (converter.js) as the life cycle
+// allows (conversion_life.js), its progress shown as it comes, and the
+// result is shown and offered as files (result_panel.js). A result stays
 // until a new one is ready; a change of settings only marks it as older.
 
 import { PICTURE_HEIGHT, PICTURE_WIDTH } from './geometry.js';
