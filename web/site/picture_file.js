@@ -9,12 +9,11 @@ import { announcedSize } from './picture_size.js';
 import { jpegEndsWhole, looksLikeJpeg } from './jpeg_end.js';
 import { undecodableKind, unusableKind } from './file_kind.js';
 import { gifFrameCount, looksLikeGif } from './gif_frames.js';
-import { decodePng, pngHasTransparency } from './png_decode.js';
+import { PNG_SIGNATURE, decodePng, pngHasTransparency } from './png_decode.js';
 
 // Enough for the size in the header of every format known here, even behind
 // a JPEG's largest metadata segments.
 const HEADER_PEEK_BYTES = 256 * 1024;
-const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 // A PNG ends with an empty IEND chunk: its length, its type and its CRC.
 const PNG_END = [0, 0, 0, 0, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82];
 const EIGHT_BIT_MAX = 255;

@@ -8,7 +8,7 @@
 
 import { crc32 } from './crc32.js';
 
-const SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+export const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
 const GREY = 0;
 const RGB = 2;
 const PALETTE = 3;
@@ -44,11 +44,11 @@ function typeOf(bytes, at) {
 // alpha channel, or a tRNS chunk. Looks only at the chunks' headers before
 // the first IDAT, which the format puts ahead of the pixel data.
 export function pngHasTransparency(bytes) {
-  if (bytes.length < SIGNATURE.length + 25 || !SIGNATURE.every((v, i) => bytes[i] === v)) return false;
+  if (bytes.length < PNG_SIGNATURE.length + 25 || !PNG_SIGNATURE.every((v, i) => bytes[i] === v)) return false;
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const colourType = bytes[SIGNATURE.length + 8 + 9];
+  const colourType = bytes[PNG_SIGNATURE.length + 8 + 9];
   if (colourType === GREY_ALPHA || colourType === RGB_ALPHA) return true;
-  for (let at = SIGNATURE.length; at + 8 <= bytes.length; ) {
+  for (let at = PNG_SIGNATURE.length; at + 8 <= bytes.length; ) {
     const type = typeOf(bytes, at + 4);
     if (type === 'tRNS') return true;
     if (type === 'IDAT' || type === 'IEND') return false;
@@ -116,7 +116,7 @@ function toEightBits(value, depth) {
 
 // { rgba, width, height } or { error } with the reason in words.
 export async function decodePng(bytes) {
-  if (bytes.length < SIGNATURE.length || !SIGNATURE.every((v, i) => bytes[i] === v)) {
+  if (bytes.length < PNG_SIGNATURE.length || !PNG_SIGNATURE.every((v, i) => bytes[i] === v)) {
     return { error: 'it is not a PNG file' };
   }
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
@@ -125,7 +125,7 @@ export async function decodePng(bytes) {
   let transparency = null;
   const idat = [];
   let ended = false;
-  for (let at = SIGNATURE.length; at < bytes.length && !ended; ) {
+  for (let at = PNG_SIGNATURE.length; at < bytes.length && !ended; ) {
     if (at + CHUNK_OVERHEAD > bytes.length) return { error: 'its last chunk is cut short' };
     const length = view.getUint32(at);
     const type = typeOf(bytes, at + 4);
@@ -174,6 +174,15 @@ export async function decodePng(bytes) {
   // The filters' unit: the bytes of one pixel, or 1 where a pixel is smaller.
   const step = Math.max(1, bitsPerPixel >> 3);
   const rgba = new Uint8ClampedArray(width * height * 4);
+  // tRNS names one colour of a grey or RGB picture, at the file's own depth,
+  // as wholly transparent: its samples, read once.
+  const colourSamples = colourType === GREY || colourType === GREY_ALPHA ? 1 : 3;
+  let key = null;
+  if (transparency && (colourType === GREY || colourType === RGB) && transparency.length >= 2 * colourSamples) {
+    key = [];
+    for (let c = 0; c < colourSamples; ++c) key.push((transparency[2 * c] << 8) | transparency[2 * c + 1]);
+  }
+  const hasAlpha = colourType === GREY_ALPHA || colourType === RGB_ALPHA;
   const put = (x, y, row, i) => {
     const o = 4 * (y * width + x);
     if (colourType === PALETTE) {
@@ -185,24 +194,19 @@ export async function decodePng(bytes) {
       rgba[o + 3] = transparency && index < transparency.length ? transparency[index] : OPAQUE;
       return true;
     }
-    const raw = [];
-    for (let c = 0; c < channels; ++c) raw.push(sampleAt(data, row, i * channels + c, depth));
-    const colour = colourType === GREY || colourType === GREY_ALPHA ? [raw[0], raw[0], raw[0]] : raw.slice(0, 3);
-    for (let c = 0; c < 3; ++c) rgba[o + c] = toEightBits(colour[c], depth);
-    if (colourType === GREY_ALPHA || colourType === RGB_ALPHA) {
-      rgba[o + 3] = toEightBits(raw[channels - 1], depth);
-    } else {
-      // tRNS names one colour, at the file's own depth, as wholly transparent.
-      const key = transparency ? new DataView(transparency.buffer, transparency.byteOffset, transparency.byteLength) : null;
-      const keyed =
-        key !== null &&
-        (colourType === GREY
-          ? transparency.length >= 2 && raw[0] === key.getUint16(0)
-          : transparency.length >= 6 && raw.every((v, c) => v === key.getUint16(2 * c)));
-      // Such a pixel reads back as 0, 0, 0, 0, as from a canvas.
-      if (keyed) rgba.fill(0, o, o + 4);
-      else rgba[o + 3] = OPAQUE;
+    const first = i * channels;
+    let keyed = key !== null;
+    for (let c = 0; c < colourSamples; ++c) {
+      const value = sampleAt(data, row, first + c, depth);
+      if (keyed && value !== key[c]) keyed = false;
+      const eight = toEightBits(value, depth);
+      if (colourSamples === 1) rgba.fill(eight, o, o + 3);
+      else rgba[o + c] = eight;
     }
+    if (hasAlpha) rgba[o + 3] = toEightBits(sampleAt(data, row, first + channels - 1, depth), depth);
+    // A keyed pixel reads back as 0, 0, 0, 0, as from a canvas.
+    else if (keyed) rgba.fill(0, o, o + 4);
+    else rgba[o + 3] = OPAQUE;
     return true;
   };
 
