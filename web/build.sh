@@ -29,7 +29,15 @@ if ! emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTESS
   echo "web/build.sh: configuring the WebAssembly build failed" >&2
   exit 1
 fi
-cmake --build "$wasm_build" --target tessera_web -j "${TESSERA_WEB_JOBS:-4}"
+cmake --build "$wasm_build" --target tessera_web tessera_web_relaxed -j "${TESSERA_WEB_JOBS:-4}"
+
+# The two modules share one script: theirs differ in nothing but the name of
+# the .wasm, which the page's workers fetch and compile themselves.
+if ! sed 's/tessera_web_relaxed\.wasm/tessera_web.wasm/g' "$wasm_build"/web/tessera_web_relaxed.js |
+  cmp -s - "$wasm_build"/web/tessera_web.js; then
+  echo "web/build.sh: the two modules' scripts differ in more than their .wasm" >&2
+  exit 1
+fi
 
 # The site is laid anew, so that no file of an earlier build lingers.
 rm -rf "$site"
@@ -38,6 +46,7 @@ cp "$root"/web/site/* "$site"/
 # The sample, for the page's "Try the sample picture".
 cp "$root"/samples/sample.ppm "$site"/
 cp "$wasm_build"/web/tessera_web.js "$wasm_build"/web/tessera_web.wasm "$site"/
+"$root"/web/tools/relaxed_module.sh "$wasm_build"/web/tessera_web_relaxed.wasm "$site"/tessera_web_relaxed.wasm
 # The layout of the screen file, from the README, for the page's "What now";
 # then the service worker's list of the site's files, made last.
 node "$root"/web/tools/screen_file_page.mjs "$root"/README.md "$site"/screen-file.html

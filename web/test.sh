@@ -17,16 +17,25 @@ jobs=${TESSERA_WEB_JOBS:-4}
 
 "$web"/build.sh
 
-# The search kernels as the module runs them, the SIMD128 set, held bit for
-# bit to the literal search by the native differential tests built for
-# WebAssembly. The portable set, which the module never picks, and the
-# whole-search comparisons, the slow ones, run natively: the search around
-# the kernels is the same code.
+# The search kernels as the two modules run them, the SIMD128 set and the
+# relaxed one, held bit for bit to the literal search by the native
+# differential tests built for WebAssembly, with the relaxed instructions
+# moved to the standard's numbers as in the page's module; run in a Node.js
+# with relaxed SIMD and without fetch (see web/CMakeLists.txt). The portable
+# set, which the modules never pick, and the whole-search comparisons, the
+# slow ones, run natively: the search around the kernels is the same code.
 if [[ -d /usr/share/nodejs ]]; then
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 fi
 cmake --build "$root"/build-web/wasm --target tessera_kernel_tests -j "$jobs"
-node "$root"/build-web/wasm/web/tessera_kernel_tests.js --gtest_filter='*/simd128:-*WholeRun*'
+# The link's own .wasm stays as it is, for the next build to find.
+kernel_tests=$root/build-web/kernel-tests
+mkdir -p "$kernel_tests"
+cp "$root"/build-web/wasm/web/tessera_kernel_tests.js "$kernel_tests"/
+"$web"/tools/relaxed_module.sh "$root"/build-web/wasm/web/tessera_kernel_tests.wasm \
+  "$kernel_tests"/tessera_kernel_tests.wasm
+node --no-experimental-fetch --experimental-wasm-relaxed-simd "$kernel_tests"/tessera_kernel_tests.js \
+  --gtest_filter='*/simd128:*/relaxed_simd128:-*WholeRun*'
 
 if [[ -z ${TESSERA_NATIVE:-} ]]; then
   native_build=$root/build-web/native

@@ -85,5 +85,10 @@ const KernelSet& scalar_kernels() noexcept;
 const KernelSet* avx2_kernels() noexcept;
 // Null but in a WebAssembly build with SIMD128, where every engine has it.
 const KernelSet* simd128_kernels() noexcept;
-// The best set this processor runs.
+// Null but in the WebAssembly module built with relaxed SIMD, which only the
+// engines that have it load.
+const KernelSet* relaxed_simd128_kernels() noexcept;
+// The best set this processor runs. Chosen where the program is linked
+// (best_kernels.cpp), since a WebAssembly module cannot hold code its engine
+// lacks even unused: the page's two modules differ only in this choice.
 const KernelSet& best_kernels() noexcept;

@@ -54,12 +54,6 @@ const KernelSet* simd128_kernels() noexcept {
 #endif
 }
 
-const KernelSet& best_kernels() noexcept {
-  if (const KernelSet* avx2 = avx2_kernels()) return *avx2;
-  if (const KernelSet* simd128 = simd128_kernels()) return *simd128;
-  return scalar_kernels();
-}
-
 std::unique_ptr<FastSearch> fast_search_new(const KernelSet& kernels) noexcept {
   std::unique_ptr<FastSearch> search(new (std::nothrow) FastSearch{});
   if (!search) return nullptr;

@@ -165,3 +165,28 @@ struct Simd128Ops {
   }
 };
 #endif
+
+#if defined(__wasm_relaxed_simd__)
+// SIMD128 with two of the relaxed instructions, each one instruction on x86
+// and Arm where the strict forms are two and three: a multiply-add that may
+// or may not round in between (exact here either way), and a lane select
+// that may read only one bit of each mask lane (the search's masks are whole
+// lanes of ones or zeros, which every reading agrees on). This compiler knows
+// them by their draft names and numbers; web/tools/relaxed_opcodes.mjs moves
+// the module to the standard's numbers.
+struct Relaxed128Ops : Simd128Ops {
+  using I2 = long long __attribute__((vector_size(16)));
+  using D2 = double __attribute__((vector_size(16)));
+  static v128_t madd(v128_t a, v128_t b, v128_t c) noexcept {
+    return reinterpret_cast<v128_t>(__builtin_wasm_fma_f64x2(reinterpret_cast<D2>(a), reinterpret_cast<D2>(b),
+                                                             reinterpret_cast<D2>(c)));
+  }
+  static v128_t select(v128_t b, v128_t a, v128_t m) noexcept {
+    return reinterpret_cast<v128_t>(__builtin_wasm_laneselect_i64x2(
+        reinterpret_cast<I2>(b), reinterpret_cast<I2>(a), reinterpret_cast<I2>(m)));
+  }
+  static V fmadd(V a, V b, V c) noexcept { return {madd(a.lo, b.lo, c.lo), madd(a.hi, b.hi, c.hi)}; }
+  // Lanes where m is set take b, the others a.
+  static V blend(V a, V b, M m) noexcept { return {select(b.lo, a.lo, m.lo), select(b.hi, a.hi, m.hi)}; }
+};
+#endif

@@ -41,6 +41,7 @@ std::vector<const KernelSet*> available_kernel_sets() {
   std::vector<const KernelSet*> sets{&scalar_kernels()};
   if (const KernelSet* avx2 = avx2_kernels()) sets.push_back(avx2);
   if (const KernelSet* simd128 = simd128_kernels()) sets.push_back(simd128);
+  if (const KernelSet* relaxed = relaxed_simd128_kernels()) sets.push_back(relaxed);
   return sets;
 }
 

@@ -15,6 +15,7 @@
 
 #include "colour/palette.h"
 #include "driver/conversion.h"
+#include "search/fast_kernels.h"
 #include "search/search_ledger.h"
 #include "search_session.h"
 #include "view/screen_raster.h"
@@ -88,6 +89,10 @@ EMSCRIPTEN_KEEPALIVE int tessera_start(int bck, int brd, int aux) {
   state.ledger = &conversion_open_search(*state.steps, allowed);
   return 1;
 }
+
+// The search kernels this module runs, for the page to tell which of its
+// two modules the engine took.
+EMSCRIPTEN_KEEPALIVE const char* tessera_kernels_name() { return best_kernels().name; }
 
 // How many combinations the search has to settle, by evaluating or skipping.
 EMSCRIPTEN_KEEPALIVE int tessera_combination_count() { return search_ledger_count(ledger()); }

@@ -13,8 +13,9 @@ import { startSearchWorkers } from './search_workers.js';
 // and its fatal errors. restarted(reason): a new coordinator is on its way
 // (its 'ready' message follows). dead(reason): the converter cannot run.
 // faults, for the tests alone: { coordinator, search } planted in the first
-// coordinator and the first search worker only.
-export function createConverter({ workerCount, faults = {}, messages, restarted, dead }) {
+// coordinator and the first search worker only; plainSimd, for them too: the
+// module without relaxed SIMD whatever the browser has.
+export function createConverter({ workerCount, faults = {}, plainSimd = false, messages, restarted, dead }) {
   let coordinator = null;
   let searchWorkers = null; // a promise of the map of them by id
   let ready = false;
@@ -48,7 +49,7 @@ export function createConverter({ workerCount, faults = {}, messages, restarted,
   function start() {
     const own = ++generation;
     ready = false;
-    coordinator = new Worker('worker.js');
+    coordinator = new Worker(plainSimd ? 'worker.js?simd=plain' : 'worker.js');
     coordinator.onmessage = (event) => {
       if (own !== generation) return;
       const message = event.data;

@@ -104,6 +104,12 @@ function plantedFaults() {
   return {};
 }
 
+// For the tests alone: ?simd=plain has the converter run its module built
+// without relaxed SIMD (see worker.js) in a browser that has it.
+function plainSimdAsked() {
+  return new URLSearchParams(window.location.search).get('simd') === 'plain';
+}
+
 // The search workers that took part, and those that stopped on the way,
 // whose combinations the others took over.
 function workersRun(count, stopped = 0) {
@@ -114,6 +120,7 @@ function workersRun(count, stopped = 0) {
 const converter = createConverter({
   workerCount: searchWorkerCount(),
   faults: plantedFaults(),
+  plainSimd: plainSimdAsked(),
   messages: (message) => takeMessage(message),
   restarted: (reason) => converterRestarted(reason),
   dead: (reason) => converterDead(reason),
@@ -446,6 +453,7 @@ ui.convert.addEventListener('click', async () => {
   setStatus(kept ? `Converting, with ${kept} kept ...` : 'Converting ...');
   delete ui.status.dataset.milliseconds;
   delete ui.status.dataset.workers;
+  delete ui.status.dataset.kernels;
   delete ui.status.dataset.stopped;
   setColourPickerDisabled(true);
   updateControls();
@@ -510,9 +518,11 @@ async function takeMessage(message) {
       setStatus(`The converter stopped (${reason}) and was started again: ${next}.`);
     }
     updateControls();
-  } else if (message.type === 'line') {
-    state.run?.lines.push(message.line);
-    progress.line(message.line);
+  } else if (message.type === 'lines') {
+    for (const line of message.lines) {
+      state.run?.lines.push(line);
+      progress.line(line);
+    }
   } else if (message.type === 'tally') {
     progress.tally(message);
   } else if (message.type === 'search-worker-dropped') {
@@ -527,6 +537,7 @@ async function takeMessage(message) {
       const milliseconds = performance.now() - state.startedAt;
       ui.status.dataset.milliseconds = String(milliseconds);
       ui.status.dataset.workers = String(message.workers);
+      ui.status.dataset.kernels = message.kernels;
       ui.status.dataset.stopped = String(message.stopped);
       finishConversion(ui.result, 'done');
       ui.result.scrollIntoView({ block: 'nearest' });

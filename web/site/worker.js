@@ -19,12 +19,14 @@
 // picture and draw the result (each answered by { type: 'answer', id, ... }),
 // and { type: 'stop' } ends the conversion under way. Conversions run one
 // at a time: one asked for while another runs waits for it to end.
-// Messages out: 'ready' once the module has loaded; 'line' for each progress
-// line as the converter makes it; { type: 'tally', settled, count } as
+// Messages out: 'ready' once the module has loaded; { type: 'lines', lines }
+// with the progress lines as the converter makes them, in order, gathered
+// (see LINES_INTERVAL); { type: 'tally', settled, count } as
 // combinations are settled; { type: 'search-worker-dropped', id } for a
 // search worker that failed or fell silent, for the page to end; then
 // 'done' with the results (workers: how many search workers answered and
-// stayed, stopped: how many failed on the way), 'stopped' after a stop, or
+// stayed, stopped: how many failed on the way, kernels: the name of the
+// search kernels the module ran), 'stopped' after a stop, or
 // 'failed' with a reason. { type: 'fatal', reason } says that this worker
 // met an error it cannot go on from (a trap inside the module, which may
 // have left the module's memory half-written): the page ends it and starts
@@ -56,6 +58,31 @@ const STALL_CHECK_INTERVAL = 500;
 
 let lineSink = () => {};
 
+// Progress lines go to the page gathered: one message each costs the page's
+// thread a task, and the dithering alone makes a line for every row of the
+// picture in a few milliseconds, which would hold the result up behind them.
+// Gathered lines leave at the end of the task that made them, or once they
+// have waited this long in milliseconds (a long task, on a slow machine),
+// and always before any other message of the conversion, so that the page
+// takes everything in the order it was made.
+const LINES_INTERVAL = 20;
+let pendingLines = [];
+let pendingSince = 0;
+function flushLines() {
+  if (pendingLines.length === 0) return;
+  postMessage({ type: 'lines', lines: pendingLines });
+  pendingLines = [];
+}
+function gatherLine(line) {
+  const now = performance.now();
+  if (pendingLines.length === 0) {
+    pendingSince = now;
+    queueMicrotask(flushLines);
+  }
+  pendingLines.push(line);
+  if (now - pendingSince >= LINES_INTERVAL) flushLines();
+}
+
 const PLANTED_AFTER = 3;
 let planted = null;
 let plantedCount = 0;
@@ -82,9 +109,28 @@ addEventListener('unhandledrejection', (event) => {
   fatal(event.reason);
 });
 
-const compiledPromise = fetch('tessera_web.wasm')
+// The module is built twice, with the same results: with relaxed SIMD's
+// multiply-add and lane select, one instruction each where the strict forms
+// take two and three, for the engines that have them, and without for the
+// others. This smallest module holding both tells which this engine is.
+// For the tests alone, worker.js?simd=plain takes the strict one anywhere.
+const RELAXED_PROBE = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // the magic and version
+  0x01, 0x08, 0x01, 0x60, 0x03, 0x7b, 0x7b, 0x7b, 0x01, 0x7b, // (v128 v128 v128) -> v128
+  0x03, 0x02, 0x01, 0x00, // one function of that type
+  0x0a, 0x14, 0x01, 0x12, 0x00, // its body, no locals:
+  0x20, 0x00, 0x20, 0x01, 0x20, 0x02, 0xfd, 0x87, 0x02, // f64x2.relaxed_madd of the three
+  0x20, 0x01, 0x20, 0x02, 0xfd, 0x8c, 0x02, // i64x2.relaxed_laneselect of that and two
+  0x0b,
+]);
+const MODULE_FILE =
+  new URLSearchParams(self.location.search).get('simd') !== 'plain' && WebAssembly.validate(RELAXED_PROBE)
+    ? 'tessera_web_relaxed.wasm'
+    : 'tessera_web.wasm';
+
+const compiledPromise = fetch(MODULE_FILE)
   .then((response) => {
-    if (!response.ok) throw new Error(`tessera_web.wasm: HTTP ${response.status}`);
+    if (!response.ok) throw new Error(`${MODULE_FILE}: HTTP ${response.status}`);
     return response.arrayBuffer();
   })
   .then((bytes) => WebAssembly.compile(bytes));
@@ -229,6 +275,7 @@ function ledgerSearch(module, conversion, wanted) {
     if (finished) clearInterval(watch);
     const now = performance.now();
     if (finished || now - tallied >= TALLY_INTERVAL) {
+      flushLines();
       postMessage({ type: 'tally', settled, count });
       tallied = now;
     }
@@ -341,7 +388,7 @@ function ledgerSearch(module, conversion, wanted) {
       if (entry.inFlight.size > 0 && now - entry.heard > limit) dropFromPool(entry);
   }, STALL_CHECK_INTERVAL);
   askTurn();
-  const outcome = () => ({ workers: answering.size, stopped: lost });
+  const outcome = () => ({ workers: answering.size, stopped: lost, kernels: kernelsName(module) });
   const stop = () => clearInterval(watch);
   // The page's Stop: nothing more is handed out or merged, and done
   // resolves at once; answers still on their way are for a conversion gone.
@@ -354,6 +401,12 @@ function ledgerSearch(module, conversion, wanted) {
     resolveDone();
   };
   return { conversion, receive, lose, turn, done, outcome, stop, abort, aborted: () => aborted };
+}
+
+// The name of the search kernels the module runs, as it gives it.
+function kernelsName(module) {
+  const start = module._tessera_kernels_name();
+  return new TextDecoder().decode(module.HEAPU8.subarray(start, module.HEAPU8.indexOf(0, start)));
 }
 
 function copyOut(module, pointer, length) {
@@ -396,7 +449,7 @@ async function convertPicture(rgb, fixed) {
     return;
   }
   module.HEAPU8.set(rgb, module._tessera_input());
-  lineSink = (line) => postMessage({ type: 'line', line });
+  lineSink = gatherLine;
   let colours;
   let outcome;
   try {
@@ -407,6 +460,7 @@ async function convertPicture(rgb, fixed) {
     // this task has made the search below.
     preparePool(compiled, rgb, conversion);
     if (!module._tessera_start(bck, brd, aux)) {
+      flushLines();
       postMessage({ type: 'failed', reason: 'the converter ran out of memory' });
       return;
     }
@@ -414,6 +468,7 @@ async function convertPicture(rgb, fixed) {
     if (stopAsked) search.abort();
     await search.done;
     if (search.aborted()) {
+      flushLines();
       postMessage({ type: 'stopped' });
       return;
     }
@@ -431,6 +486,7 @@ async function convertPicture(rgb, fixed) {
     search?.stop();
     search = null;
     lineSink = () => {};
+    flushLines();
   }
   const screenFile = copyOut(module, module._tessera_screen_file(), module._tessera_screen_file_bytes());
   const preview = copyOut(module, module._tessera_preview(), pictureBytes);

@@ -29,13 +29,18 @@ const P6_HEADER = `P6\n${WIDTH} ${HEIGHT}\n255\n`;
 const NOISE_SEED = 20261223;
 const MAX_WORKERS = 16;
 
-// How the page is opened, and how many search workers it must then run.
+// How the page is opened, how many search workers it must then run, and the
+// search kernels of the module it must choose: both browsers have relaxed
+// SIMD.
+const PER_CORE = (cores) => Math.min(MAX_WORKERS, cores);
 const WORKER_SETTINGS = [
-  { name: 'a worker per core', slug: 'per-core', query: '', workers: (cores) => Math.min(MAX_WORKERS, cores) },
-  { name: 'one worker', slug: 'one-worker', query: '?workers=1', workers: () => 1 },
+  { name: 'a worker per core', slug: 'per-core', query: '', workers: PER_CORE, kernels: 'relaxed_simd128' },
+  { name: 'one worker', slug: 'one-worker', query: '?workers=1', workers: () => 1, kernels: 'relaxed_simd128' },
   // The coordinator measuring every combination itself, as when no search
   // worker starts.
-  { name: 'no search worker', slug: 'no-worker', query: '?workers=0', workers: () => 0 },
+  { name: 'no search worker', slug: 'no-worker', query: '?workers=0', workers: () => 0, kernels: 'relaxed_simd128' },
+  // The module for engines without relaxed SIMD.
+  { name: 'the module without relaxed SIMD', slug: 'plain-simd', query: '?simd=plain', workers: PER_CORE, kernels: 'simd128' },
 ];
 
 const PICTURES = [
@@ -101,11 +106,13 @@ for (const setting of WORKER_SETTINGS) {
         assert.equal(during.convertDisabled, true, 'no second conversion while one runs');
         const shown = await page.$$eval('#search-log li', (items) => items.length);
         assert.ok(during.shown >= 1 && during.shown < shown, `${during.shown} of ${shown} lines shown midway`);
-        const { milliseconds, workers, cores } = await page.$eval('#status', (element) => ({
+        const { milliseconds, workers, kernels, cores } = await page.$eval('#status', (element) => ({
           milliseconds: Number(element.dataset.milliseconds),
           workers: Number(element.dataset.workers),
+          kernels: element.dataset.kernels,
           cores: navigator.hardwareConcurrency,
         }));
+        assert.equal(kernels, setting.kernels, 'the search kernels of the module the page chose');
         assert.ok(milliseconds > 0, 'the time taken is given');
         // Those that answered: at most those started. On a busy machine a
         // worker may not be ready before the coordinator, measuring alone
@@ -228,11 +235,12 @@ for (const setting of WORKER_SETTINGS) {
       assert.deepEqual(await pageState(page), before);
     });
 
-    test('the page asked for its own files only', () => {
+    test('the page asked for its own files only, and for one of its two modules', () => {
       const own = shared.session.requests.filter((url) => url.startsWith(shared.server.url));
       const others = shared.session.requests.filter((url) => !url.startsWith(shared.server.url) && !/^(blob|data):/.test(url));
       assert.deepEqual(others, []);
-      assert.ok(own.some((url) => url.endsWith('/tessera_web.wasm')));
+      const modules = [...new Set(own.filter((url) => url.endsWith('.wasm')).map((url) => url.split('/').pop()))];
+      assert.deepEqual(modules, [setting.kernels === 'simd128' ? 'tessera_web.wasm' : 'tessera_web_relaxed.wasm']);
       assert.deepEqual(shared.session.problems, []);
     });
   });
