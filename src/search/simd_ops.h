@@ -1,8 +1,9 @@
 #pragma once
-// Four-lane double arithmetic for the fast search, in three renderings: plain
+// Four-lane double arithmetic for the fast search, in four renderings: plain
 // arrays that any compiler vectorises as far as the target allows, AVX2 with
-// FMA, and WebAssembly SIMD128. The search only ever holds integers below 2^53 in these lanes, so
-// every operation, fused or not, is exact and both renderings agree bit for bit.
+// FMA, WebAssembly SIMD128, and SIMD128 with two relaxed SIMD instructions.
+// The search only ever holds integers below 2^53 in these lanes, so every
+// operation, fused or not, is exact and all renderings agree bit for bit.
 
 #include <cstdint>
 

@@ -39,8 +39,17 @@ const WORKER_SETTINGS = [
   // The coordinator measuring every combination itself, as when no search
   // worker starts.
   { name: 'no search worker', slug: 'no-worker', query: '?workers=0', workers: () => 0, kernels: 'relaxed_simd128' },
-  // The module for engines without relaxed SIMD.
-  { name: 'the module without relaxed SIMD', slug: 'plain-simd', query: '?simd=plain', workers: PER_CORE, kernels: 'simd128' },
+  // The module for engines without relaxed SIMD, on one picture: its kernels
+  // are held bit for bit to the literal search by the WebAssembly kernel
+  // tests, so this shows the page running it whole.
+  {
+    name: 'the module without relaxed SIMD',
+    slug: 'plain-simd',
+    query: '?simd=plain',
+    workers: PER_CORE,
+    kernels: 'simd128',
+    pictures: ['noise'],
+  },
 ];
 
 const PICTURES = [
@@ -81,7 +90,7 @@ for (const setting of WORKER_SETTINGS) {
     after(() => closeSiteSession(shared));
     const converted = []; // { preview } of each conversion, in order
 
-    for (const picture of PICTURES) {
+    for (const picture of PICTURES.filter(({ name }) => setting.pictures?.includes(name) ?? true)) {
       test(`${picture.name}: the page's screen file, preview and progress are the program's`, async () => {
         const { page } = shared.session;
         const file = await picture.file();
