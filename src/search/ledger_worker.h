@@ -12,11 +12,15 @@
 
 // measure(combination, bound) gives the pair {total, brd_aux_ties};
 // settled() is told, under the lock, after each combination is settled.
+// A stop, when given and set, ends the thread's share before its next claim:
+// the search is then abandoned, its winner meaningless.
 template <typename Total, class Measure, class Settled>
 void ledger_work_through(std::mutex& mutex, BasicSearchLedger<Total>& ledger, const ProgressSink& progress,
-                         Measure&& measure, Settled&& settled) noexcept {
+                         Measure&& measure, Settled&& settled,
+                         const std::atomic<bool>* stop = nullptr) noexcept {
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
     const int i = search_ledger_claim(ledger);
     if (i < 0) return;
     if (search_ledger_may_skip(ledger, i)) {

@@ -11,19 +11,19 @@ namespace {
 
 struct SharedWork {
   std::mutex mutex;  // guards the ledger and the progress sink
-  SearchLedger& ledger;
+  ParallelSearch& search;
   const ProgressSink& progress;
 };
 
 void work_through(SharedWork& shared, FastSearch& search) noexcept {
   ledger_work_through(
-      shared.mutex, shared.ledger, shared.progress,
+      shared.mutex, *shared.search.ledger, shared.progress,
       [&](const GlobalColours& c, double bound) {
         const double total = fast_combo_total(search, c.bck, c.brd, c.aux, bound);
         if (bound > total) fast_search_order_strips(search);
         return std::pair<double, bool>{total, search.brd_aux_ties};
       },
-      [] {});
+      [&] { shared.search.settled.fetch_add(1, std::memory_order_relaxed); }, &shared.search.stop);
 }
 
 }  // namespace
@@ -54,10 +54,8 @@ void parallel_search_prepare(ParallelSearch& search, const LinearImage& picture)
   for (int w = 0; w < search.worker_count; ++w) fast_search_worker_prepare(*search.workers[w], *search.lead);
 }
 
-GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink& progress,
-                                     const ColourChoice& allowed) noexcept {
-  search_ledger_start(*search.ledger, allowed);
-  SharedWork shared{{}, *search.ledger, progress};
+void parallel_search_run(ParallelSearch& search, const ProgressSink& progress) noexcept {
+  SharedWork shared{{}, search, progress};
   std::thread threads[MAX_SEARCH_THREADS];
   int started = 0;
   for (int w = 0; w < search.worker_count; ++w) {
@@ -70,6 +68,12 @@ GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink&
   }
   work_through(shared, *search.lead);
   for (int t = 0; t < started; ++t) threads[t].join();
+}
+
+GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink& progress,
+                                     const ColourChoice& allowed) noexcept {
+  search_ledger_start(*search.ledger, allowed);
+  parallel_search_run(search, progress);
   return search_ledger_winner(*search.ledger);
 }
 

@@ -3,6 +3,7 @@
 // the one-thread search: the threads only measure totals, and the ledger
 // merges them in the loop order.
 
+#include <atomic>
 #include <memory>
 
 #include "colour/linear_image.h"
@@ -20,6 +21,11 @@ struct ParallelSearch {
   int worker_count;                  // further threads besides the calling one, each with its memory
   std::unique_ptr<std::unique_ptr<FastSearch>[]> workers;
   std::unique_ptr<SearchLedger> ledger;
+  // For a front end that runs the search on threads of its own and watches
+  // it from another: how many combinations are settled, and a stop that the
+  // threads read between combinations (the program never sets it).
+  std::atomic<int> settled{0};
+  std::atomic<bool> stop{false};
 };
 
 // Storage for a search on threads threads (clamped to 1 to
@@ -36,6 +42,11 @@ void parallel_search_prepare(ParallelSearch& search, const LinearImage& picture)
 // leaves its share to the others.
 GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink& progress = stderr_progress(),
                                      const ColourChoice& allowed = ColourChoice{}) noexcept;
+
+// parallel_search_winner's work on a ledger already started over the
+// combinations allowed, the calling thread's share included; returns once
+// every combination is settled, or once the stop is set.
+void parallel_search_run(ParallelSearch& search, const ProgressSink& progress) noexcept;
 
 // The search of fast_search_global_colours: the winner, drawn by the lead.
 GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,

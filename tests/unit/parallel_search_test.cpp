@@ -90,6 +90,8 @@ TEST_P(ParallelSearchPictures, GivesTheOneThreadSearchOnAnyThreadCount) {
     const GlobalColours got =
         parallel_search_global_colours(*search, *many.screen, *many.preview, ProgressSink{append_line, &lines});
     EXPECT_EQ(lines, expected_lines);
+    // Every combination the ledger holds was counted as settled, once.
+    EXPECT_EQ(search->settled.load(), search_ledger_count(*search->ledger));
     EXPECT_EQ(got.bck, expected.bck);
     EXPECT_EQ(got.brd, expected.brd);
     EXPECT_EQ(got.aux, expected.aux);
@@ -100,6 +102,46 @@ TEST_P(ParallelSearchPictures, GivesTheOneThreadSearchOnAnyThreadCount) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ParallelSearchPictures, testing::ValuesIn(KINDS),
                          [](const testing::TestParamInfo<Kind>& info) { return parameter_name(info.param.name); });
+
+// A front end that abandons a search sets its stop from another thread: the
+// threads end after the combinations they hold, leaving the rest unsettled.
+void stop_at_first_line(void* context, const char*) {
+  static_cast<ParallelSearch*>(context)->stop.store(true);
+}
+
+TEST(ParallelSearchStop, ASearchStoppedBeforeItRunsSettlesNothing) {
+  const LinearImage picture = KINDS[0].picture();
+  std::unique_ptr<ParallelSearch> search = parallel_search_new(3);
+  ASSERT_NE(search, nullptr);
+  parallel_search_prepare(*search, picture);
+  search_ledger_start(*search->ledger, ColourChoice{});
+  search->stop.store(true);
+  std::string lines;
+  parallel_search_run(*search, ProgressSink{append_line, &lines});
+  EXPECT_EQ(search->settled.load(), 0);
+  EXPECT_EQ(lines, "");
+  EXPECT_FALSE(search_ledger_done(*search->ledger));
+}
+
+TEST(ParallelSearchStop, ASearchStoppedMidwayEndsWithinTheCombinationsHeld) {
+  const LinearImage picture = KINDS[0].picture();
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::unique_ptr<ParallelSearch> search = parallel_search_new(threads);
+    ASSERT_NE(search, nullptr);
+    parallel_search_prepare(*search, picture);
+    search_ledger_start(*search->ledger, ColourChoice{});
+    // The first progress line comes once the first combination is merged.
+    parallel_search_run(*search, ProgressSink{stop_at_first_line, search.get()});
+    EXPECT_TRUE(search->stop.load());
+    const int settled = search->settled.load();
+    EXPECT_GE(settled, 1);
+    EXPECT_LT(settled, search_ledger_count(*search->ledger));
+    // One thread holds one combination at a time: it ends with the first.
+    if (threads == 1) EXPECT_EQ(settled, 1);
+    EXPECT_FALSE(search_ledger_done(*search->ledger));
+  }
+}
 
 TEST(ParallelSearchStorage, ThreadCountsOutsideTheRangeAreClamped) {
   std::unique_ptr<ParallelSearch> none = parallel_search_new(0);
