@@ -29,7 +29,8 @@ if ! emcmake cmake -S "$root" -B "$wasm_build" -DCMAKE_BUILD_TYPE=Release -DTESS
   echo "web/build.sh: configuring the WebAssembly build failed" >&2
   exit 1
 fi
-cmake --build "$wasm_build" --target tessera_web tessera_web_relaxed -j "${TESSERA_WEB_JOBS:-4}"
+cmake --build "$wasm_build" --target tessera_web tessera_web_relaxed tessera_web_threads \
+  tessera_web_threads_relaxed -j "${TESSERA_WEB_JOBS:-4}"
 
 # The two modules share one script: theirs differ in nothing but the name of
 # the .wasm, which the page's workers fetch and compile themselves.
@@ -46,7 +47,14 @@ cp "$root"/web/site/* "$site"/
 # The sample, for the page's "Try the sample picture".
 cp "$root"/samples/sample.ppm "$site"/
 cp "$wasm_build"/web/tessera_web.js "$wasm_build"/web/tessera_web.wasm "$site"/
+# The modules with threads, for pages that are cross-origin isolated, each
+# with its own script (an address in it differs) and its threads' workers'.
+cp "$wasm_build"/web/tessera_web_threads.js "$wasm_build"/web/tessera_web_threads.wasm \
+  "$wasm_build"/web/tessera_web_threads.worker.js "$wasm_build"/web/tessera_web_threads_relaxed.js \
+  "$wasm_build"/web/tessera_web_threads_relaxed.worker.js "$site"/
 "$root"/web/tools/relaxed_module.sh "$wasm_build"/web/tessera_web_relaxed.wasm "$site"/tessera_web_relaxed.wasm
+"$root"/web/tools/relaxed_module.sh "$wasm_build"/web/tessera_web_threads_relaxed.wasm \
+  "$site"/tessera_web_threads_relaxed.wasm
 # The layout of the screen file, from the README, for the page's "What now";
 # then the service worker's list of the site's files, made last.
 node "$root"/web/tools/screen_file_page.mjs "$root"/README.md "$site"/screen-file.html

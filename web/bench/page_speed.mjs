@@ -8,7 +8,10 @@
 // resident set of the browser's processes is sampled through a conversion,
 // its peak taken over the idle page's; and the WebAssembly memory of one
 // instance, as a search worker and as the coordinator use it, is read in
-// the coordinator.
+// the coordinator. The page loaded first installs its service worker, which
+// serves the later ones cross-origin isolated, as a returning visitor gets
+// it: those search on threads sharing the module's memory (a row says
+// "threads"), or else on search workers ("workers").
 //
 //   web/test.sh   (builds the page and build-web/native/tessera)
 //   node web/bench/page_speed.mjs [runs]
@@ -93,6 +96,7 @@ function statusOf(page) {
   return page.$eval('#status', (element) => ({
     seconds: Number(element.dataset.milliseconds) / 1000,
     workers: Number(element.dataset.workers),
+    threads: element.dataset.threads === 'true',
   }));
 }
 
@@ -124,7 +128,13 @@ async function pageRun(browser, url, workers, pids, again, measureInstances = fa
   if (!statusAgain.endsWith('done') || later.workers > workers) throw new Error(`the page said: ${statusAgain}`);
   const instances = measureInstances ? await instanceMemoryIfReachable(page) : null;
   await page.close();
-  return { seconds: first.seconds, laterSeconds: later.seconds, extraKiB: peak - idle, instances };
+  return {
+    seconds: first.seconds,
+    laterSeconds: later.seconds,
+    extraKiB: peak - idle,
+    instances,
+    threads: first.threads && later.threads,
+  };
 }
 
 // Both browsers by default; TESSERA_BENCH_BROWSERS=chromium (or firefox)
@@ -161,7 +171,9 @@ try {
       }
       const min = (values) => Math.min(...values);
       const nativeMin = min(results.native);
-      const row = (name, list) => {
+      const row = (count, list) => {
+        const on = list.every((r) => r.threads) ? 'threads' : list.some((r) => r.threads) ? 'threads or workers' : 'workers';
+        const name = `${count} ${count === 1 ? on.replace(/s\b/g, '') : on}`;
         const seconds = min(list.map((r) => r.seconds));
         const later = min(list.map((r) => r.laterSeconds));
         const mib = (Math.max(...list.map((r) => r.extraKiB)) / 1024).toFixed(0);
@@ -176,8 +188,8 @@ try {
       );
       console.log('|---|---:|---:|---:|---:|---:|');
       console.log(`| native, 1 thread | ${nativeMin.toFixed(3)} | 1.00x | | | |`);
-      console.log(row('1 worker', results.one));
-      console.log(row(`${allWorkers} workers`, results.all));
+      console.log(row(1, results.one));
+      console.log(row(allWorkers, results.all));
       const mib = (bytes) => (bytes / 1048576).toFixed(1);
       if (instances) {
         console.log(

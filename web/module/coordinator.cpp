@@ -17,6 +17,7 @@
 #include "driver/conversion.h"
 #include "search/fast_kernels.h"
 #include "search/search_ledger.h"
+#include "coordinator.h"
 #include "search_session.h"
 #include "view/screen_raster.h"
 
@@ -36,6 +37,12 @@ struct CoordinatorState {
   std::unique_ptr<ConversionSteps> steps;
   SearchLedger* ledger = nullptr;
   bool lead_ties = false;
+
+  // The screen of the last conversion finished, and its colours: the result
+  // the page shows, which the screen picture is drawn from. A conversion
+  // stopped before its end leaves them as they were.
+  ScreenImagePtr finished_screen;
+  GlobalColours finished_colours{};
 
   // The last picture of the result as tessera-view draws it.
   ScreenRaster view;
@@ -68,6 +75,19 @@ SearchLedger& ledger() noexcept { return *state.ledger; }
 
 }  // namespace
 
+ConversionSteps* coordinator_start(const ColourChoice& allowed, int threads) noexcept {
+  if (!colour_choice_valid(allowed)) return nullptr;
+  state.ledger = nullptr;
+  state.steps.reset();
+  state.picture = picture_from_rgb(session_input());
+  if (!state.picture) return nullptr;
+  state.steps = conversion_steps_new(*state.picture, threads);
+  if (!state.steps) return nullptr;
+  conversion_prepare(*state.steps, page_sink);
+  state.ledger = &conversion_open_search(*state.steps, allowed);
+  return state.steps.get();
+}
+
 extern "C" {
 
 // Obtains everything the conversion of the picture in the input buffer
@@ -77,17 +97,7 @@ extern "C" {
 // memory ran out or a fixed colour is out of range (nothing has then been
 // written).
 EMSCRIPTEN_KEEPALIVE int tessera_start(int bck, int brd, int aux) {
-  const ColourChoice allowed{bck, brd, aux};
-  if (!colour_choice_valid(allowed)) return 0;
-  state.ledger = nullptr;
-  state.steps.reset();
-  state.picture = picture_from_rgb(session_input());
-  if (!state.picture) return 0;
-  state.steps = conversion_steps_new(*state.picture);
-  if (!state.steps) return 0;
-  conversion_prepare(*state.steps, page_sink);
-  state.ledger = &conversion_open_search(*state.steps, allowed);
-  return 1;
+  return coordinator_start(ColourChoice{bck, brd, aux}, 1) != nullptr ? 1 : 0;
 }
 
 // The search kernels this module runs, for the page to tell which of its
@@ -144,6 +154,8 @@ EMSCRIPTEN_KEEPALIVE void tessera_finish() {
   conversion_finish(*state.steps, search_ledger_winner(ledger()), page_sink);
   state.screen_file = state.steps->result.screen_file;
   flatten_preview(*state.steps->result.preview, state.preview);
+  state.finished_screen = std::move(state.steps->screen);
+  state.finished_colours = state.steps->result.colours;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tessera_screen_file() { return state.screen_file.data(); }
@@ -160,10 +172,10 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* tessera_preview() { return state.previe
 EMSCRIPTEN_KEEPALIVE int tessera_render_view(int scale, int border) {
   constexpr int MOST_SCALE = 16;
   constexpr int MOST_BORDER = 64;
-  if (!state.steps || scale < 1 || scale > MOST_SCALE || border < 0 || border > MOST_BORDER) return 0;
-  const GlobalColours& c = state.steps->result.colours;
+  if (!state.finished_screen || scale < 1 || scale > MOST_SCALE || border < 0 || border > MOST_BORDER) return 0;
+  const GlobalColours& c = state.finished_colours;
   try {
-    state.view = render_screen(*state.steps->screen, c.bck, c.brd, c.aux, border);
+    state.view = render_screen(*state.finished_screen, c.bck, c.brd, c.aux, border);
   } catch (...) {
     return 0;
   }

@@ -6,22 +6,35 @@
 // stays usable, and the requests that were waiting are refused with the
 // reason. A coordinator that fails before it is even ready is not started
 // again, since its successor would fail the same way.
+//
+// A page that is cross-origin isolated may share memory with its workers:
+// there the search runs on threads of the module built with them
+// (thread_search.js), as many as there would be search workers, and none is
+// started; the coordinator still fits the pictures. Its build is the one the
+// coordinator chose for the browser, relaxed or not, so it starts once the
+// coordinator is ready. Should it not load, the search workers start after
+// all.
 
 import { startSearchWorkers } from './search_workers.js';
+import { createThreadSearch } from './thread_search.js';
 
 // messages: called with every message of the coordinator but its answers
 // and its fatal errors. restarted(reason): a new coordinator is on its way
 // (its 'ready' message follows). dead(reason): the converter cannot run.
 // faults, for the tests alone: { coordinator, search } planted in the first
 // coordinator and the first search worker only; plainSimd, for them too: the
-// module without relaxed SIMD whatever the browser has.
-export function createConverter({ workerCount, faults = {}, plainSimd = false, messages, restarted, dead }) {
+// module without relaxed SIMD whatever the browser has; noThreads, for them
+// too: search workers even where the page is isolated.
+export function createConverter({ workerCount, faults = {}, plainSimd = false, noThreads = false, messages, restarted, dead }) {
+  const threads = !noThreads && self.crossOriginIsolated === true ? Math.max(1, workerCount) : 0;
   let coordinator = null;
   let searchWorkers = null; // a promise of the map of them by id
   let ready = false;
   const answers = new Map();
   let requests = 0;
   let generation = 0;
+  let threadSearch = null; // the search on threads, while the page has it
+  let viewsFrom = null; // the search on threads, when it made the result shown
 
   function refuseWaiting(reason) {
     for (const waiting of answers.values()) waiting.reject(new Error(reason));
@@ -33,10 +46,17 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, m
     for (const searchWorker of started?.values() ?? []) searchWorker.terminate();
   }
 
+  function endThreadSearch() {
+    threadSearch?.end();
+    threadSearch = null;
+    viewsFrom = null;
+  }
+
   function fail(from, reason) {
     if (from !== generation) return; // an echo of one already replaced
     coordinator.terminate();
     endSearchWorkers();
+    endThreadSearch();
     refuseWaiting(`the converter stopped (${reason})`);
     if (!ready) {
       dead(reason);
@@ -61,7 +81,11 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, m
       } else if (message.type === 'fatal') {
         fail(own, message.reason);
       } else {
-        if (message.type === 'ready') ready = true;
+        if (message.type === 'ready') {
+          ready = true;
+          if (threads > 0) startThreadSearch(own, message.relaxed === true, first ? faults.coordinator : null);
+        }
+        if (message.type === 'done') viewsFrom = null;
         messages(message);
       }
     };
@@ -71,23 +95,55 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, m
     };
     coordinator.onmessageerror = () => fail(own, 'a message from it could not be read');
     const first = own === 1;
-    if (first && faults.coordinator) coordinator.postMessage({ type: 'plant', fault: faults.coordinator });
-    searchWorkers = startSearchWorkers(workerCount, coordinator, first ? faults.search : null);
+    // A fault planted mid-search goes where the search runs.
+    const searchFault = threads > 0 && faults.coordinator === 'coordinator-search';
+    if (first && faults.coordinator && !searchFault) coordinator.postMessage({ type: 'plant', fault: faults.coordinator });
+    searchWorkers =
+      threads > 0 ? Promise.resolve(new Map()) : startSearchWorkers(workerCount, coordinator, first ? faults.search : null);
+  }
+
+  function startThreadSearch(own, relaxed, fault) {
+    const search = createThreadSearch({
+      threads,
+      relaxed,
+      fault,
+      messages: (message) => {
+        if (own !== generation) return;
+        if (message.type === 'done') viewsFrom = search;
+        messages(message);
+      },
+      failed: (reason) => fail(own, reason),
+    });
+    threadSearch = search;
+    search.ready.catch(() => {
+      if (threadSearch !== search) return;
+      search.end();
+      threadSearch = null;
+      searchWorkers = startSearchWorkers(workerCount, coordinator);
+    });
   }
 
   start();
 
   return {
-    // A request that the coordinator answers by id (fitting, drawing).
+    // A request that the coordinator answers by id (fitting, drawing); the
+    // search on threads draws the results it made.
     ask(message, transfer = []) {
+      if (message.type === 'view' && viewsFrom) return viewsFrom.view(message);
       const id = ++requests;
       return new Promise((resolve, reject) => {
         answers.set(id, { resolve, reject });
         coordinator.postMessage({ ...message, id }, transfer);
       });
     },
+    // A conversion, or a stop: a conversion goes to the search on threads
+    // where the page has it, and a stop to wherever one runs.
     post(message) {
-      coordinator.postMessage(message);
+      if (message.type === 'convert' && threadSearch) threadSearch.convert(message.rgb, message.fixed);
+      else {
+        if (message.type === 'stop') threadSearch?.stop();
+        coordinator.postMessage(message);
+      }
     },
     // Resolves once the search workers of the coordinator now running are
     // handed over to it.

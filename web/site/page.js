@@ -105,14 +105,19 @@ function plantedFaults() {
 }
 
 // For the tests alone: ?simd=plain has the converter run its module built
-// without relaxed SIMD (see worker.js) in a browser that has it.
+// without relaxed SIMD (see worker.js) in a browser that has it, and
+// ?threads=off search workers in a page that could search on threads.
 function plainSimdAsked() {
   return new URLSearchParams(window.location.search).get('simd') === 'plain';
 }
+function noThreadsAsked() {
+  return new URLSearchParams(window.location.search).get('threads') === 'off';
+}
 
 // The search workers that took part, and those that stopped on the way,
-// whose combinations the others took over.
-function workersRun(count, stopped = 0) {
+// whose combinations the others took over; or the threads searched on.
+function workersRun(count, stopped = 0, threads = false) {
+  if (threads) return count === 1 ? '1 thread' : `${count} threads`;
   const run = count === 0 ? 'no search worker' : count === 1 ? '1 worker' : `${count} workers`;
   return stopped > 0 ? `${run} (${stopped} stopped)` : run;
 }
@@ -121,6 +126,7 @@ const converter = createConverter({
   workerCount: searchWorkerCount(),
   faults: plantedFaults(),
   plainSimd: plainSimdAsked(),
+  noThreads: noThreadsAsked(),
   messages: (message) => takeMessage(message),
   restarted: (reason) => converterRestarted(reason),
   dead: (reason) => converterDead(reason),
@@ -455,6 +461,7 @@ ui.convert.addEventListener('click', async () => {
   delete ui.status.dataset.workers;
   delete ui.status.dataset.kernels;
   delete ui.status.dataset.stopped;
+  delete ui.status.dataset.threads;
   setColourPickerDisabled(true);
   updateControls();
   ui.stop.focus();
@@ -539,11 +546,12 @@ async function takeMessage(message) {
       ui.status.dataset.workers = String(message.workers);
       ui.status.dataset.kernels = message.kernels;
       ui.status.dataset.stopped = String(message.stopped);
+      ui.status.dataset.threads = String(message.threads === true);
       finishConversion(ui.result, 'done');
       ui.result.scrollIntoView({ block: 'nearest' });
       // Last, once every file is on offer and the page takes a new picture.
       setStatus(
-        `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.workers, message.stopped)}: done`,
+        `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.workers, message.stopped, message.threads === true)}: done`,
       );
       resultPanel.offerPictures(message.preview).catch((error) => showMessage(`The PNG files could not be made: ${error.message}.`));
     } catch (error) {

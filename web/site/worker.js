@@ -19,7 +19,8 @@
 // picture and draw the result (each answered by { type: 'answer', id, ... }),
 // and { type: 'stop' } ends the conversion under way. Conversions run one
 // at a time: one asked for while another runs waits for it to end.
-// Messages out: 'ready' once the module has loaded; { type: 'lines', lines }
+// Messages out: 'ready' once the module has loaded (relaxed: whether it is
+// the build with relaxed SIMD); { type: 'lines', lines }
 // with the progress lines as the converter makes them, in order, gathered
 // (see LINES_INTERVAL); { type: 'tally', settled, count } as
 // combinations are settled; { type: 'search-worker-dropped', id } for a
@@ -158,7 +159,7 @@ function warmOwnCode(module) {
 
 modulePromise.then(
   (module) => {
-    postMessage({ type: 'ready' });
+    postMessage({ type: 'ready', relaxed: MODULE_FILE === 'tessera_web_relaxed.wasm' });
     try {
       warmOwnCode(module);
     } catch {

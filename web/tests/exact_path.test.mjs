@@ -1,7 +1,8 @@
 // A 224 x 283 P6 picture goes through the page as it is: the screen file and
 // the preview the page offers are, byte for byte, what the native program
 // writes for the same picture, and the search reports the same progress, on
-// a search worker for each core as on a single one or none.
+// a search worker for each core as on a single one or none, and on threads
+// sharing the module's memory where the page is cross-origin isolated.
 
 import assert from 'node:assert/strict';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
@@ -50,6 +51,20 @@ const WORKER_SETTINGS = [
     kernels: 'simd128',
     pictures: ['noise'],
   },
+  // A page served cross-origin isolated, as the service worker serves it
+  // from the second visit: the search on a thread for each core, in the
+  // coordinator's module built with threads, in both builds.
+  { name: 'threads', slug: 'threads', query: '', isolated: true, threads: true, workers: PER_CORE, kernels: 'relaxed_simd128' },
+  {
+    name: 'threads without relaxed SIMD',
+    slug: 'threads-plain-simd',
+    query: '?simd=plain',
+    isolated: true,
+    threads: true,
+    workers: PER_CORE,
+    kernels: 'simd128',
+    pictures: ['noise'],
+  },
 ];
 
 const PICTURES = [
@@ -85,7 +100,9 @@ for (const setting of WORKER_SETTINGS) {
   describe(`a 224 × 283 P6 picture on the page, on ${setting.name}`, () => {
     const shared = {}; // scratch, server, browser, session
 
-    before(() => openSiteSession(shared, 'tessera-web-exact-', setting.query));
+    before(() =>
+      openSiteSession(shared, 'tessera-web-exact-', setting.query, undefined, { isolated: setting.isolated === true }),
+    );
 
     after(() => closeSiteSession(shared));
     const converted = []; // { preview } of each conversion, in order
@@ -115,20 +132,31 @@ for (const setting of WORKER_SETTINGS) {
         assert.equal(during.convertDisabled, true, 'no second conversion while one runs');
         const shown = await page.$$eval('#search-log li', (items) => items.length);
         assert.ok(during.shown >= 1 && during.shown < shown, `${during.shown} of ${shown} lines shown midway`);
-        const { milliseconds, workers, kernels, cores } = await page.$eval('#status', (element) => ({
+        const { milliseconds, workers, kernels, threads, isolated, cores } = await page.$eval('#status', (element) => ({
           milliseconds: Number(element.dataset.milliseconds),
           workers: Number(element.dataset.workers),
           kernels: element.dataset.kernels,
+          threads: element.dataset.threads,
+          isolated: self.crossOriginIsolated,
           cores: navigator.hardwareConcurrency,
         }));
         assert.equal(kernels, setting.kernels, 'the search kernels of the module the page chose');
+        assert.equal(isolated, setting.isolated === true, 'whether the page is cross-origin isolated');
+        assert.equal(threads, String(setting.threads === true), 'whether the search ran on threads');
         assert.ok(milliseconds > 0, 'the time taken is given');
-        // Those that answered: at most those started. On a busy machine a
-        // worker may not be ready before the coordinator, measuring alone
-        // meanwhile, has settled everything; the bytes are the same.
         const started = setting.workers(cores);
-        assert.ok(workers >= 0 && workers <= started, `${workers} of ${started} workers answered`);
-        const ran = { 0: 'no search worker', 1: '1 worker' }[workers] ?? `${workers} workers`;
+        let ran;
+        if (setting.threads) {
+          // Every thread asked for runs: they share the memory they need.
+          assert.equal(workers, started, 'the threads searched on');
+          ran = `${workers} threads`;
+        } else {
+          // Those that answered: at most those started. On a busy machine a
+          // worker may not be ready before the coordinator, measuring alone
+          // meanwhile, has settled everything; the bytes are the same.
+          assert.ok(workers >= 0 && workers <= started, `${workers} of ${started} workers answered`);
+          ran = { 0: 'no search worker', 1: '1 worker' }[workers] ?? `${workers} workers`;
+        }
         assert.equal(status, `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${ran}: done`);
 
         const screen = await readDownload(page, 'download-screen');
@@ -244,12 +272,16 @@ for (const setting of WORKER_SETTINGS) {
       assert.deepEqual(await pageState(page), before);
     });
 
-    test('the page asked for its own files only, and for one of its two modules', () => {
+    test('the page asked for its own files only, and for its modules of one build', () => {
       const own = shared.session.requests.filter((url) => url.startsWith(shared.server.url));
       const others = shared.session.requests.filter((url) => !url.startsWith(shared.server.url) && !/^(blob|data):/.test(url));
       assert.deepEqual(others, []);
       const modules = [...new Set(own.filter((url) => url.endsWith('.wasm')).map((url) => url.split('/').pop()))];
-      assert.deepEqual(modules, [setting.kernels === 'simd128' ? 'tessera_web.wasm' : 'tessera_web_relaxed.wasm']);
+      // On threads the coordinator's module fits the pictures, the module
+      // with threads converts them, in the same build.
+      const build = setting.kernels === 'simd128' ? '' : '_relaxed';
+      const expected = [`tessera_web${build}.wasm`, ...(setting.threads ? [`tessera_web_threads${build}.wasm`] : [])];
+      assert.deepEqual(modules.sort(), expected.sort());
       assert.deepEqual(shared.session.problems, []);
     });
   });

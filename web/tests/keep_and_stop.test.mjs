@@ -118,6 +118,14 @@ describe('results, settings and stopping', () => {
     assert.deepEqual({ ...after, status: '' }, { ...before, status: '' });
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'convert', 'the focus is back on Convert');
     assert.equal(await page.$eval('#stale', (note) => note.hidden), false, 'still of the earlier settings');
+    // The screen picture drawn after the stop, at another scale, is still
+    // that of the result kept, as tessera-view draws its screen file.
+    const kept = (await readDownload(page, 'download-screen')).bytes;
+    await page.select('#view-scale', '4');
+    await page.waitForFunction(() => document.getElementById('download-view').download.endsWith('-screen-4x.png'));
+    const shown = decodePng((await readDownload(page, 'download-view')).bytes);
+    const drawn = decodePng(await viewNatively(kept, ['--scale', '4', '--border', '32']));
+    assertSameBytes(shown.rgba, drawn.rgba, 'the screen picture of the result kept, after a stop');
 
     // Converting again after a stop gives the files of the settings shown.
     const input = await currentInput(page);

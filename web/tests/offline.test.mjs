@@ -49,6 +49,10 @@ describe('the page offline', () => {
     await waitForPreparedInput(page, 'sample-input.ppm');
     assert.match(await convert(page), /done$/);
     assertSameBytes((await readDownload(page, 'download-screen')).bytes, program.screenFile, 'screen file');
+    // Served by its service worker, the page is cross-origin isolated, and
+    // searches on threads: the module with threads and its threads' workers
+    // were kept too.
+    assert.equal(await page.$eval('#status', (element) => element.dataset.threads), 'true', 'searched on threads');
     // The layout that "What now" links to is there too.
     const layout = await page.evaluate(async () => {
       const link = document.querySelector('.what-now a');

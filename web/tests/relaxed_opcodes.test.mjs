@@ -91,6 +91,13 @@ describe('moving the relaxed instructions to the standard numbers', () => {
     },
     { name: 'a call index', instructions: [0x10, 0xfd, 0xcf, 0x01, 0x1a] },
     {
+      name: 'atomic offsets and a fence',
+      instructions: [
+        0x41, 0x00, 0xfe, 0x10, 0x02, 0xfd, 0xcf, 0x01, 0x1a, 0x41, 0x00, 0x41, 0x00, 0xfe, 0x00, 0x02, 0xfd, 0xd3,
+        0x01, 0x1a, 0xfe, 0x03, 0x00,
+      ],
+    },
+    {
       name: 'blocks, a branch table and a typed select',
       instructions: [
         0x02, 0x40, 0x03, 0x7b, 0x20, 0x00, 0x0c, 0x01, 0x0b, 0x41, 0x00, 0x0e, 0x02, 0x00, 0x00, 0x00, 0x0b,
@@ -111,6 +118,7 @@ describe('moving the relaxed instructions to the standard numbers', () => {
     { name: 'a draft relaxed instruction with no standard form here', body: [...GET_ARGUMENTS, 0xfd, 0xaf, 0x01, 0x0b], error: /draft relaxed instruction 0xfd 0xaf/ },
     { name: 'an instruction the walker does not know', body: [0x06, 0x40, 0x0b, 0x0b], error: /unknown instruction 0x6/ },
     { name: 'a SIMD instruction the walker does not know', body: [0xfd, 0xff, 0x03, 0x0b], error: /unknown SIMD instruction/ },
+    { name: 'an atomic instruction the walker does not know', body: [0xfe, 0x7f, 0x0b], error: /unknown instruction 0xfe 127/ },
   ];
   for (const { name, body, error } of REFUSED) {
     test(`${name} is refused`, () => {

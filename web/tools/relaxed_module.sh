@@ -16,7 +16,7 @@ in=$1
 out=$2
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-listing=$(wasm-dis --enable-simd --enable-relaxed-simd "$in")
+listing=$(wasm-dis --enable-simd --enable-relaxed-simd --enable-threads --enable-bulk-memory "$in")
 madd=$(grep -c 'f64x2\.relaxed_fma' <<<"$listing" || true)
 laneselect=$(grep -c 'i64x2\.laneselect' <<<"$listing" || true)
 if ((madd == 0 || laneselect == 0)); then

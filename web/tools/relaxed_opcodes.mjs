@@ -20,6 +20,7 @@ import { readFile, rename, writeFile } from 'node:fs/promises';
 
 const SIMD_PREFIX = 0xfd;
 const MISC_PREFIX = 0xfc;
+const ATOMIC_PREFIX = 0xfe;
 const DRAFT_TO_STANDARD = new Map([
   [0xcf, { standard: 0x107, name: 'madd' }],
   [0xd3, { standard: 0x10c, name: 'laneselect' }],
@@ -100,6 +101,15 @@ function skipMiscImmediates(r, op) {
   else throw new Error(`an unknown instruction 0xfc ${op} at ${r.at}`);
 }
 
+// The threads proposal's instructions, which a module with shared memory
+// holds: every one takes a memory argument but the fence, which takes a
+// reserved byte.
+function skipAtomicImmediates(r, op) {
+  if (op === 0x03) r.skip(1); // atomic.fence
+  else if (op <= 0x02 || (op >= 0x10 && op <= 0x4e)) r.memarg(); // notify, waits, loads, stores, rmw
+  else throw new Error(`an unknown instruction 0xfe ${op} at ${r.at}`);
+}
+
 // Walks one function body from r.at to end, rewriting as it goes; counts
 // what it moved into moved.
 function walkBody(r, end, moved) {
@@ -143,6 +153,7 @@ function walkBody(r, end, moved) {
       // ref.is_null
     } else if (op === 0xd2) r.u32();
     else if (op === MISC_PREFIX) skipMiscImmediates(r, r.u32());
+    else if (op === ATOMIC_PREFIX) skipAtomicImmediates(r, r.u32());
     else if (op === SIMD_PREFIX) {
       const at = r.at;
       const simd = r.u32();

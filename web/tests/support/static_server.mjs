@@ -18,8 +18,9 @@ const MIME_TYPES = {
 
 // Resolves to { url, requests, close, setOffline }; requests lists every
 // path asked for. Offline, every request is cut off unanswered, as when the
-// network is gone.
-export function serveSite(root) {
+// network is gone. isolated: every file with the headers that make a page
+// cross-origin isolated, as the page's service worker adds them.
+export function serveSite(root, { isolated = false } = {}) {
   const requests = [];
   let offline = false;
   const server = http.createServer(async (request, response) => {
@@ -39,6 +40,9 @@ export function serveSite(root) {
       response.writeHead(200, {
         'Content-Type': MIME_TYPES[path.extname(file)] ?? 'application/octet-stream',
         'Cache-Control': 'no-store',
+        ...(isolated
+          ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' }
+          : {}),
       });
       response.end(body);
     } catch {
