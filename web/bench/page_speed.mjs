@@ -11,7 +11,9 @@
 // the coordinator. The page loaded first installs its service worker, which
 // serves the later ones cross-origin isolated, as a returning visitor gets
 // it: those search on threads sharing the module's memory (a row says
-// "threads"), or else on search workers ("workers").
+// "threads"), or else on search workers ("workers"). The last row is the
+// page on every core's search worker all the same (?threads=off), for the
+// two ways side by side.
 //
 //   web/test.sh   (builds the page and build-web/native/tessera)
 //   node web/bench/page_speed.mjs [runs]
@@ -102,8 +104,8 @@ function statusOf(page) {
 
 // The sample converted in a new page, then again in it under another name
 // (a picture the page has not shown yet, so that it takes it as new).
-async function pageRun(browser, url, workers, pids, again, measureInstances = false) {
-  const { page } = await openPage(browser, `${url}?workers=${workers}`);
+async function pageRun(browser, url, workers, pids, again, measureInstances = false, query = '') {
+  const { page } = await openPage(browser, `${url}?workers=${workers}${query}`);
   await choosePicture(page, SAMPLE_PPM);
   await page.waitForFunction(() => !document.getElementById('convert').disabled);
   const idle = await residentKiB(pids);
@@ -160,7 +162,7 @@ try {
     const launched = await launchBrowser(browserName);
     try {
       const tree = () => processTree(launched.browser.process().pid);
-      const results = { native: [], one: [], all: [] };
+      const results = { native: [], one: [], all: [], allWorkers: [] };
       // A first conversion of each kind unmeasured, so that every measured one
       // meets a warm cache and a module the browser has already optimised.
       const { instances } = await pageRun(launched.browser, server.url, allWorkers, await tree(), again, true);
@@ -168,6 +170,10 @@ try {
         results.native.push(await nativeSeconds(scratch));
         results.one.push(await pageRun(launched.browser, server.url, 1, await tree(), again));
         results.all.push(await pageRun(launched.browser, server.url, allWorkers, await tree(), again));
+        // The same on search workers, side by side.
+        results.allWorkers.push(
+          await pageRun(launched.browser, server.url, allWorkers, await tree(), again, false, '&threads=off'),
+        );
       }
       const min = (values) => Math.min(...values);
       const nativeMin = min(results.native);
@@ -182,7 +188,7 @@ try {
           `${later.toFixed(3)} | ${(later / nativeMin).toFixed(2)}x | ${mib} |`
         );
       };
-      console.log(`${browserName}: min of ${runs} runs each, in turn; ${allWorkers} workers for "all"`);
+      console.log(`${browserName}: min of ${runs} runs each, in turn; ${allWorkers} search workers or threads for "all"`);
       console.log(
         '| conversion of the sample | first s | / native 1 thread | later s | / native 1 thread | extra memory MiB |',
       );
@@ -190,6 +196,7 @@ try {
       console.log(`| native, 1 thread | ${nativeMin.toFixed(3)} | 1.00x | | | |`);
       console.log(row(1, results.one));
       console.log(row(allWorkers, results.all));
+      console.log(row(allWorkers, results.allWorkers));
       const mib = (bytes) => (bytes / 1048576).toFixed(1);
       if (instances) {
         console.log(

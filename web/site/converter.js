@@ -113,14 +113,19 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
         messages(message);
       },
       failed: (reason) => fail(own, reason),
+      unavailable: (rgb, fixed) => {
+        giveUp();
+        if (own === generation) coordinator.postMessage({ type: 'convert', rgb, fixed });
+      },
     });
-    threadSearch = search;
-    search.ready.catch(() => {
+    const giveUp = () => {
       if (threadSearch !== search) return;
       search.end();
       threadSearch = null;
       searchWorkers = startSearchWorkers(workerCount, coordinator);
-    });
+    };
+    threadSearch = search;
+    search.ready.catch(giveUp);
   }
 
   start();

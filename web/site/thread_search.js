@@ -54,9 +54,11 @@ function stringAt(module, pointer) {
 // kernels, as the coordinator chose for this browser; fault, for the tests
 // alone: 'coordinator-search' plants a trap in a search thread.
 // messages(message) takes the coordinator's messages of a conversion;
-// failed(reason) is told once of a fault the module cannot go on from.
-// ready resolves once the module is loaded, or rejects.
-export function createThreadSearch({ threads, relaxed, fault = null, messages, failed }) {
+// failed(reason) is told once of a fault the module cannot go on from;
+// unavailable(rgb, fixed) is handed a conversion asked for of a module that
+// did not load, for the page to make some other way. ready resolves once
+// the module is loaded, or rejects.
+export function createThreadSearch({ threads, relaxed, fault = null, messages, failed, unavailable }) {
   const name = `tessera_web_threads${relaxed ? '_relaxed' : ''}`;
   let lineSink = () => {};
   let ended = false;
@@ -144,8 +146,8 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
     let module;
     try {
       module = await modulePromise;
-    } catch (error) {
-      messages({ type: 'failed', reason: `the converter did not load: ${error.message ?? error}` });
+    } catch {
+      unavailable(rgb, fixed);
       return;
     }
     const pictureBytes = module._tessera_picture_bytes();

@@ -2,15 +2,17 @@
 // cross-origin isolated: the page's own service worker makes it so once it
 // serves the page (a server that sends no such headers is enough), and a
 // search on threads stops at Stop and gives, after it, the program's files
-// byte for byte.
+// byte for byte. Where the module with threads cannot be had, the page
+// converts on search workers as it would without isolation.
 
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { cp, readFile, rm } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { convertNatively } from './support/native.mjs';
 import { choosePicture, convert, currentInput, pageState, readDownload, waitForPreparedInput } from './support/page_driver.mjs';
-import { SAMPLE_PPM } from './support/paths.mjs';
+import { SAMPLE_PPM, SITE_DIR } from './support/paths.mjs';
 import { assertShowsProgramFiles } from './support/program_files.mjs';
 import { assertSameBytes } from './support/same_bytes.mjs';
 import { closeSiteSession, openSiteSession } from './support/site_session.mjs';
@@ -74,3 +76,50 @@ describe('the search on threads', () => {
     await assertShowsProgramFiles(page, await native);
   });
 });
+
+// The site without the modules with threads, as a server that lost them.
+async function siteWithoutThreads(scratch) {
+  const copy = path.join(scratch, 'site');
+  await cp(SITE_DIR, copy, { recursive: true });
+  for (const build of ['', '_relaxed']) await rm(path.join(copy, `tessera_web_threads${build}.wasm`));
+  return copy;
+}
+
+// Found missing at once, the module is given up before anyone converts; found
+// missing only after a while, the conversion asked for meanwhile is made
+// without it.
+const MISSING = [
+  { name: 'found missing at once', delays: {} },
+  {
+    name: 'found missing after the conversion is asked for',
+    delays: { '/tessera_web_threads.wasm': 5000, '/tessera_web_threads_relaxed.wasm': 5000 },
+  },
+];
+
+for (const { name, delays } of MISSING) {
+  describe(`an isolated page whose module with threads cannot be had, ${name}`, () => {
+    const shared = {}; // scratch, server, browser, session
+
+    before(() =>
+      openSiteSession(shared, 'tessera-web-no-threads-', `?workers=${THREADS}`, undefined, {
+        isolated: true,
+        site: siteWithoutThreads,
+        delays,
+      }),
+    );
+    after(() => closeSiteSession(shared));
+
+    test('converts on search workers, exactly', async () => {
+      const { page } = shared.session;
+      assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
+      const program = await convertNatively(await readFile(SAMPLE_PPM));
+      await choosePicture(page, SAMPLE_PPM);
+      await waitForPreparedInput(page, 'sample-input.ppm');
+      assert.match(await convert(page), /on (\d+ workers?|no search worker): done$/);
+      assert.equal((await searchedOn(page)).threads, 'false');
+      await assertShowsProgramFiles(page, program);
+      const missing = /tessera_web_threads(_relaxed)?\.wasm: HTTP 404/;
+      assert.ok(shared.session.problems.every((problem) => missing.test(problem)), shared.session.problems.join('; '));
+    });
+  });
+}

@@ -13,11 +13,20 @@ import { serveSite } from './static_server.mjs';
 // Fills shared with { scratch, server, browser, session }, the page open at a
 // size that shows the whole result, its address ending in query (such as
 // '?workers=1'); isolated: the site served as a cross-origin isolated page
-// (see serveSite). Each field is set as soon as it exists, so that
-// closeSiteSession releases what a failed start had obtained.
-export async function openSiteSession(shared, scratchPrefix, query = '', browserName = undefined, { isolated = false } = {}) {
+// (see serveSite); site(scratch), if given, lays out the site to serve in
+// the scratch folder and resolves to its folder; delays as serveSite takes
+// them. Each field is set as soon
+// as it exists, so that closeSiteSession releases what a failed start had
+// obtained.
+export async function openSiteSession(
+  shared,
+  scratchPrefix,
+  query = '',
+  browserName = undefined,
+  { isolated = false, site = null, delays = {} } = {},
+) {
   shared.scratch = await mkdtemp(path.join(os.tmpdir(), scratchPrefix));
-  shared.server = await serveSite(SITE_DIR, { isolated });
+  shared.server = await serveSite(site ? await site(shared.scratch) : SITE_DIR, { isolated, delays });
   shared.browser = await launchBrowser(browserName);
   shared.session = await openPage(shared.browser.browser, shared.server.url + query);
   await shared.session.page.setViewport({ width: 1400, height: 1000 });

@@ -19,8 +19,9 @@ const MIME_TYPES = {
 // Resolves to { url, requests, close, setOffline }; requests lists every
 // path asked for. Offline, every request is cut off unanswered, as when the
 // network is gone. isolated: every file with the headers that make a page
-// cross-origin isolated, as the page's service worker adds them.
-export function serveSite(root, { isolated = false } = {}) {
+// cross-origin isolated, as the page's service worker adds them. delays:
+// milliseconds to wait before answering, by path, as a slow network would.
+export function serveSite(root, { isolated = false, delays = {} } = {}) {
   const requests = [];
   let offline = false;
   const server = http.createServer(async (request, response) => {
@@ -30,6 +31,7 @@ export function serveSite(root, { isolated = false } = {}) {
     }
     const urlPath = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     requests.push(urlPath);
+    if (delays[urlPath]) await new Promise((resolve) => setTimeout(resolve, delays[urlPath]));
     const file = path.join(root, urlPath === '/' ? 'index.html' : urlPath);
     if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
