@@ -63,7 +63,16 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
   let lineSink = () => {};
   let ended = false;
   let failedOnce = false;
+  let loaded = false;
+  let refuseLoad = () => {};
+  // A fault while the module loads means it cannot be had (and the page
+  // goes without it, rather than starting it again and again); after, that
+  // it cannot go on.
   const fail = (reason) => {
+    if (!loaded) {
+      refuseLoad(new Error(reason));
+      return;
+    }
     if (ended || failedOnce) return;
     failedOnce = true;
     failed(reason);
@@ -87,16 +96,21 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
 
   const modulePromise = (async () => {
     const [compiled] = await Promise.all([compiledModule(`${name}.wasm`), loadScript(`${name}.js`)]);
-    return createTesseraModule({
-      searchThreads: threads,
-      mainScriptUrlOrBlob: `${name}.js`,
-      onProgressLine: (line) => lineSink(line),
-      onAbort: (what) => fail(String(what)),
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), (error) => fail(String(error)));
-        return {};
-      },
+    const module = await new Promise((resolve, reject) => {
+      refuseLoad = reject;
+      createTesseraModule({
+        searchThreads: threads,
+        mainScriptUrlOrBlob: `${name}.js`,
+        onProgressLine: (line) => lineSink(line),
+        onAbort: (what) => fail(String(what)),
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), reject);
+          return {};
+        },
+      }).then(resolve, reject);
     });
+    loaded = true;
+    return module;
   })();
 
   let run = null; // the conversion under way: { aborted }
