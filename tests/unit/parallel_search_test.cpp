@@ -138,7 +138,9 @@ TEST(ParallelSearchStop, ASearchStoppedMidwayEndsWithinTheCombinationsHeld) {
     EXPECT_GE(settled, 1);
     EXPECT_LT(settled, search_ledger_count(*search->ledger));
     // One thread holds one combination at a time: it ends with the first.
-    if (threads == 1) EXPECT_EQ(settled, 1);
+    if (threads == 1) {
+      EXPECT_EQ(settled, 1);
+    }
     EXPECT_FALSE(search_ledger_done(*search->ledger));
   }
 }
