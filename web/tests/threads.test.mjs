@@ -92,7 +92,7 @@ const MISSING = [
   { name: 'found missing at once', delays: {} },
   {
     name: 'found missing after the conversion is asked for',
-    delays: { '/tessera_web_threads.wasm': 5000, '/tessera_web_threads_relaxed.wasm': 5000 },
+    delays: { '/tessera_web_threads.wasm': 6000, '/tessera_web_threads_relaxed.wasm': 6000 },
   },
 ];
 
@@ -112,12 +112,14 @@ for (const { name, delays } of MISSING) {
     test('converts on search workers, exactly', async () => {
       const { page } = shared.session;
       assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
-      const program = await convertNatively(await readFile(SAMPLE_PPM));
+      // The program's files are made meanwhile, so that Convert comes as soon
+      // as it can, while the module is still on its way.
+      const program = convertNatively(await readFile(SAMPLE_PPM));
       await choosePicture(page, SAMPLE_PPM);
       await waitForPreparedInput(page, 'sample-input.ppm');
       assert.match(await convert(page), /on (\d+ workers?|no search worker): done$/);
       assert.equal((await searchedOn(page)).threads, 'false');
-      await assertShowsProgramFiles(page, program);
+      await assertShowsProgramFiles(page, await program);
       const missing = /tessera_web_threads(_relaxed)?\.wasm: HTTP 404/;
       assert.ok(shared.session.problems.every((problem) => missing.test(problem)), shared.session.problems.join('; '));
     });
