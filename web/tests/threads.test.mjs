@@ -62,8 +62,15 @@ describe('the search on threads', () => {
     assert.equal(await page.evaluate(() => self.crossOriginIsolated), true, 'the page of the test before');
     const before = await pageState(page);
     await page.click('#convert');
-    // Stopped mid-search: once the search has said something.
-    await page.waitForSelector('#search-log li', { timeout: 60_000 });
+    // Stopped mid-search: once this conversion's tally shows some of the
+    // combinations settled and not all (the last one's showed all).
+    await page.waitForFunction(
+      () => {
+        const tally = /^(\d+) of (\d+)$/.exec(document.getElementById('search-tally').textContent);
+        return document.body.dataset.life === 'converting' && tally !== null && Number(tally[1]) < Number(tally[2]);
+      },
+      { timeout: 60_000, polling: 'mutation' },
+    );
     await page.click('#stop');
     await page.waitForFunction(() => /^Stopped/.test(document.getElementById('status').textContent), { timeout: 60_000 });
     const after = await pageState(page);
