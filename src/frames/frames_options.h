@@ -22,10 +22,20 @@ struct FramesOptions {
   bool compare = false;   // also search each frame alone, to tell the price of sharing
   std::optional<std::uint64_t> steady;  // cells that changed by at most this keep the previous frame's drawing
   std::string delta_path;               // where to write the delta file, empty for none
+  int delta_format = 2;                 // the delta file's version
+  std::optional<int> changes;           // the colours may change at most this many times
+  // --within P: the fewest changes whose sum lies at most P per cent above
+  // the frames' own bests, P held in millionths of a per cent.
+  std::optional<std::uint64_t> within;
+  std::string frames_from;              // a file of frame names, "-" for standard input; empty for none
+  bool null_separated = false;          // in frames_from, names end with NUL bytes rather than line feeds
   std::string output_dir;
   std::vector<std::string> frames;
   std::string error;
 };
+
+// Where changes are allowed without a count, as --within alone allows them.
+constexpr int CHANGES_ANY = 1 << 30;
 
 // Options may come before, between or after the names, as "--bck N" or
 // "--bck=N"; "--" ends the options. --help and --version act as soon as

@@ -45,6 +45,12 @@ void frames_progress_search(FramesProgress& progress, int settled, int count) no
 } catch (...) {
 }
 
+void frames_progress_measure(FramesProgress& progress, int frame, int count) noexcept try {
+  set_status(progress, "searching: " + std::to_string(frame) + " of " + std::to_string(count) +
+                           " frames measured under every combination");
+} catch (...) {
+}
+
 void frames_progress_frame(FramesProgress& progress, int frame, int count) noexcept try {
   set_status(progress, "drawing frame " + std::to_string(frame) + " of " + std::to_string(count));
 } catch (...) {

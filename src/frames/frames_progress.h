@@ -25,6 +25,8 @@ ProgressSink frames_progress_sink(FramesProgress& progress) noexcept;
 
 void frames_progress_line(FramesProgress& progress, const char* line) noexcept;
 void frames_progress_search(FramesProgress& progress, int settled, int count) noexcept;
+// The first pass of a split: frames measured under every combination.
+void frames_progress_measure(FramesProgress& progress, int frame, int count) noexcept;
 void frames_progress_frame(FramesProgress& progress, int frame, int count) noexcept;
 // Takes the status line away, before the last lines or a message.
 void frames_progress_clear(FramesProgress& progress) noexcept;

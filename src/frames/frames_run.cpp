@@ -6,24 +6,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "driver/conversion.h"
 #include "driver/thread_count.h"
-#include "frames/frame_names.h"
+#include "frames/delta_file.h"
+#include "frames/frame_drawing.h"
+#include "frames/frame_file.h"
+#include "frames/frame_list.h"
+#include "frames/frames_checks.h"
 #include "frames/frames_options.h"
 #include "frames/frames_progress.h"
-#include "frames/delta_file.h"
+#include "frames/scene_cuts.h"
 #include "frames/shared_search.h"
-#include "frames/steady_cells.h"
+#include "frames/split_search.h"
 #include "image/image.h"
-#include "output/file_identity.h"
 #include "output/output_file.h"
-#include "output/same_output.h"
 #include "screen/screen_file.h"
 
 #ifndef TESSERA_VERSION
@@ -37,21 +37,29 @@ constexpr mode_t NEW_FOLDER_MODE = 0777;  // less the umask, as mkdir(1) makes o
 
 void print_usage(std::FILE* stream) {
   std::fprintf(stream,
-               "Usage: %s [--bck N] [--brd N] [--aux N] [--previews] [--compare]\n"
-               "          [--steady T] [--delta FILE] OUTPUT_DIR FRAME...\n"
+               "Usage: %s [--bck N] [--brd N] [--aux N] [--changes K] [--within P]\n"
+               "          [--previews] [--compare] [--steady T] [--delta FILE [--delta-format 1]]\n"
+               "          [--frames-from FILE [-0]] OUTPUT_DIR FRAME...\n"
                "Converts a sequence of 224 x 283 P6 pictures with one set of screen colours,\n"
-               "the one whose summed error over all the frames is least, and writes\n"
-               "OUTPUT_DIR/NAME.bin for each FRAME (NAME: its file name without the last\n"
-               "extension).\n"
+               "the one whose summed error over all the frames is least, or with colours that\n"
+               "change at a few frames, and writes OUTPUT_DIR/NAME.bin for each FRAME (NAME:\n"
+               "its file name without the last extension).\n"
                "\n"
                "  --bck N       fix the background colour (0 to 15)\n"
                "  --brd N       fix the border colour (0 to 7)\n"
                "  --aux N       fix the auxiliary colour (0 to 15)\n"
+               "  --changes K   let the colours change at most K times, where the summed error\n"
+               "                is least\n"
+               "  --within P    let them change the fewest times that bring the summed error\n"
+               "                within P per cent of the frames' own bests\n"
                "  --previews    also write OUTPUT_DIR/NAME.preview.ppm for each frame\n"
-               "  --compare     also search each frame alone, and tell what sharing costs\n"
-               "  --steady T    a cell whose picture changed by at most T (in the units of\n"
-               "                the error lines) keeps the previous frame's drawing\n"
+               "  --compare     also tell each frame's own best, and what sharing costs\n"
+               "  --steady T    a cell whose picture is within T (in the units of the error\n"
+               "                lines) of the picture its drawing was made from keeps it\n"
                "  --delta FILE  also write FILE: each frame's changed cells, for a player\n"
+               "  --delta-format 1  write the delta in its first version, for older players\n"
+               "  --frames-from FILE  read more frame names from FILE (- for standard input),\n"
+               "                one a line, or ended by NUL bytes with -0\n"
                "  --help        show this text and exit\n"
                "  --version     show the version and exit\n"
                "\n"
@@ -67,147 +75,9 @@ void print_failure(const std::string& file, const std::string& fault) {
 
 std::string system_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
-struct Frame {
-  std::string path;
-  std::string name;
-  std::string screen_path;
-  std::string preview_base;
-  std::string preview_path;
-};
-
-// What the frames and the folder must be before any work: named apart, and
-// no output on an input. Empty when all is well, else the message (file and
-// fault).
-struct Refusal {
-  std::string file;
-  std::string fault;
-};
-
-std::optional<Refusal> check_names(const std::vector<Frame>& frames) {
-  std::map<std::string, const Frame*> by_name;
-  for (const Frame& frame : frames) {
-    const auto [at, fresh] = by_name.emplace(frame.name, &frame);
-    if (!fresh)
-      return Refusal{frame.path, "has the name '" + frame.name + "' of " + at->second->path +
-                                     ": their screen files would be one"};
-  }
-  return std::nullopt;
-}
-
-// The folder, or the folder it is to be made in (one level is made), must be
-// there before any work.
-std::optional<Refusal> check_folder(const std::string& folder, bool& exists) {
-  struct stat info {};
-  exists = stat(folder.c_str(), &info) == 0;
-  if (exists && !S_ISDIR(info.st_mode)) return Refusal{folder, "not a folder"};
-  if (exists) return std::nullopt;
-  if (errno != ENOENT) return Refusal{folder, "cannot open: " + system_text(errno)};
-  std::string parent = folder;
-  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-  const std::size_t slash = parent.rfind('/');
-  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
-  if (stat(parent.c_str(), &info) != 0) return Refusal{folder, "cannot create the folder: " + system_text(errno)};
-  if (!S_ISDIR(info.st_mode)) return Refusal{folder, "cannot create the folder: " + system_text(ENOTDIR)};
-  return std::nullopt;
-}
-
-// Every output against every input and every other output, by what file it
-// would write (through links and hard links too).
-std::optional<Refusal> check_outputs(const std::vector<Frame>& frames, const std::vector<FileIdentity>& inputs,
-                                     bool previews, const std::string& delta_path) {
-  std::set<std::pair<dev_t, ino_t>> input_files;
-  for (const FileIdentity& id : inputs)
-    if (id.known) input_files.insert({id.device, id.inode});
-  std::map<OutputPlace, std::string> places;
-  const auto check = [&](const std::string& output) -> std::optional<Refusal> {
-    const FileIdentity id = file_identity_at(output.c_str());
-    if (id.known && input_files.count({id.device, id.inode}) != 0) return Refusal{output, "is one of the frames"};
-    const OutputPlace place = output_place_of(output.c_str());
-    if (!place.known) return std::nullopt;
-    const auto [at, fresh] = places.emplace(place, output);
-    if (!fresh) return Refusal{output, "is the same file as " + at->second};
-    return std::nullopt;
-  };
-  for (const Frame& frame : frames) {
-    if (auto refused = check(frame.screen_path)) return refused;
-    if (previews)
-      if (auto refused = check(frame.preview_path)) return refused;
-  }
-  if (!delta_path.empty())
-    if (auto refused = check(delta_path)) return refused;
-  return std::nullopt;
-}
-
-// Loads frame k, checks it, and hands its working picture to the search.
-std::optional<Refusal> take_frame(const Frame& frame, SharedSearch& search, int k, LinearImage& linear,
-                                  FileIdentity& identity) {
-  int open_error = 0;
-  ImagePtr picture = image_load_file(frame.path.c_str(), &identity, &open_error);
-  if (open_error != 0) return Refusal{frame.path, "cannot open: " + system_text(open_error)};
-  if (!picture) return Refusal{frame.path, "not a P6 picture that can be read"};
-  if (!is_convertible_picture(*picture))
-    return Refusal{frame.path, "a " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
-                                   (picture->kind == KIND_RGB24 ? " picture" : " picture that is not RGB") +
-                                   ", a frame must be a 224 x 283 P6 picture"};
-  linearise_image(*picture, linear);
-  shared_search_prepare_frame(search, k, linear);
-  return std::nullopt;
-}
-
-// One frame's conversion with the colours fixed to those given: its total
-// under them, its files, and with compare its own best colours and total
-// too, found on the same working picture before it is drawn.
-struct FrameResult {
-  bool ok = false;
-  double total = 0.0;
-  int kept = 0;  // cells kept from the previous frame
-  Conversion conversion;
-  GlobalColours own_colours{};
-  double own_total = 0.0;
-};
-
-// What the next frame may keep of this one: its working picture and its
-// drawing.
-struct Previous {
-  LinearImage linear;
-  ScreenImagePtr screen;
-};
-
-struct FrameWork {
-  GlobalColours colours;
-  std::optional<std::uint64_t> steady;
-  bool compare;
-  ColourChoice fixed;  // for the frame's own search
-  int threads;
-};
-
-FrameResult convert_frame(const Frame& frame, const FrameWork& work, Previous& previous) {
-  FrameResult result;
-  ImagePtr picture = image_load_file(frame.path.c_str());
-  if (!picture || !is_convertible_picture(*picture)) return result;
-  std::unique_ptr<ConversionSteps> steps = conversion_steps_new(*picture, work.compare ? work.threads : 1);
-  if (!steps) return result;
-  const ProgressSink silent{};
-  conversion_prepare(*steps, silent);
-  result.total = conversion_measure(*steps, work.colours, SCREEN_ERROR_BOUND).total;
-  if (work.compare) {
-    // As tessera searches the frame; the drawing below does not depend on
-    // what this search leaves in the working storage.
-    result.own_colours = parallel_search_winner(*steps->search, silent, work.fixed);
-    result.own_total = conversion_measure(*steps, result.own_colours, SCREEN_ERROR_BOUND).total;
-  }
-  PlacedCells kept{};
-  const bool keeping = work.steady && previous.linear && previous.screen;
-  if (keeping) result.kept = steady_cells_find(previous.linear, steps->linear, *work.steady, kept);
-  conversion_finish(*steps, work.colours, silent, keeping ? &kept : nullptr,
-                    keeping ? previous.screen.get() : nullptr);
-  if (work.steady) {
-    previous.linear = std::move(steps->linear);
-    previous.screen = std::move(steps->screen);
-  }
-  result.conversion = std::move(steps->result);
-  result.ok = true;
-  return result;
+int refuse(const Refusal& r) {
+  print_failure(r.file, r.fault);
+  return FRAMES_EXIT_FAILURE;
 }
 
 std::string colours_text(const GlobalColours& c) {
@@ -220,132 +90,251 @@ std::string error_text(double total) {
   return text;
 }
 
-// Writes one frame's files; false (with the message printed) when one could
+std::string sum_text(SummedTotal sum) { return summed_text(sum) + ".000000"; }
+
+// A frame's outputs, held until every frame is drawn.
+struct FrameOutputs {
+  ScreenFileBytes screen{};
+  ImagePtr preview;
+};
+
+// Writes one file's outcome; false (with the message printed) when it could
 // not be written whole.
-bool write_frame(const Frame& frame, const Conversion& conversion, bool previews) {
-  if (previews) {
-    const OutputOutcome preview = image_save(conversion.preview.get(), frame.preview_base.c_str());
-    if (!output_written(preview)) {
-      print_failure(frame.preview_path, output_failure_text(preview));
-      return false;
-    }
-    const std::string warning = output_warning_text(preview);
-    if (!warning.empty()) print_failure(frame.preview_path, warning);
-  }
-  const OutputOutcome screen = write_screen_bytes(conversion.screen_file, frame.screen_path.c_str());
-  if (!output_written(screen)) {
-    print_failure(frame.screen_path, output_failure_text(screen));
+bool told_written(const std::string& path, const OutputOutcome& outcome) {
+  if (!output_written(outcome)) {
+    print_failure(quoted_name(path), output_failure_text(outcome));
     return false;
   }
-  const std::string warning = output_warning_text(screen);
-  if (!warning.empty()) print_failure(frame.screen_path, warning);
+  const std::string warning = output_warning_text(outcome);
+  if (!warning.empty()) print_failure(quoted_name(path), warning);
   return true;
 }
 
-int run(const FramesOptions& options) {
-  std::vector<Frame> frames;
-  for (const std::string& path : options.frames) {
-    Frame frame;
-    frame.path = path;
-    frame.name = frame_name(path);
-    frame.screen_path = frame_screen_path(options.output_dir, frame.name);
-    frame.preview_base = frame_preview_base(options.output_dir, frame.name);
-    frame.preview_path = frame.preview_base + ".ppm";
-    frames.push_back(std::move(frame));
+bool write_frame(const FrameNames& frame, const FrameOutputs& outputs, bool previews) {
+  if (previews && !told_written(frame.preview_path, image_save(outputs.preview.get(), frame.preview_base.c_str())))
+    return false;
+  return told_written(frame.screen_path, write_screen_bytes(outputs.screen, frame.screen_path.c_str()));
+}
+
+bool write_delta(const std::string& path, const DeltaFile& delta) {
+  OutputFile file;
+  if (output_file_open(file, path.c_str())) {
+    output_file_write(file, delta.bytes.data(), delta.bytes.size());
+    output_file_finish(file);
   }
+  return told_written(path, file.outcome);
+}
+
+// The frames' names: those on the command line, then those of the list.
+std::optional<Refusal> gather_frames(const FramesOptions& options, std::vector<FrameNames>& frames,
+                                     FileIdentity& list_identity) {
+  std::vector<std::string> paths = options.frames;
+  if (!options.frames_from.empty()) {
+    FrameList list = frame_list_read(options.frames_from, options.null_separated);
+    if (!list.fault.empty()) return Refusal{quoted_name(options.frames_from), list.fault};
+    if (list.names.empty() && paths.empty()) return Refusal{quoted_name(options.frames_from), "names no frame"};
+    list_identity = list.identity;
+    paths.insert(paths.end(), list.names.begin(), list.names.end());
+  }
+  for (const std::string& path : paths) frames.push_back(frame_names_for(options.output_dir, path));
+  return std::nullopt;
+}
+
+// The search's storage for count frames: the strips in the search's own
+// form where they fit, else the compact form, and as many threads as memory
+// allows. Null when not even one thread's can be had.
+std::unique_ptr<SharedSearch> search_storage(int count, int threads) {
+  std::unique_ptr<SharedSearch> search = shared_search_new(count, threads);
+  if (!search && strip_form_for(count) == StripForm::full)
+    search = shared_search_new(count, threads, StripForm::compact);
+  if (search && static_cast<int>(search->threads.size()) < threads)
+    std::fprintf(stderr, "%s: memory for %d of %d search threads only: searching on %d\n", PROGRAM,
+                 static_cast<int>(search->threads.size()), threads, static_cast<int>(search->threads.size()));
+  return search;
+}
+
+std::string run_text(const std::vector<FrameNames>& frames, const SceneRun& run) {
+  const std::string& first = frames[static_cast<std::size_t>(run.first)].path;
+  const std::string& last = frames[static_cast<std::size_t>(run.last)].path;
+  if (run.first == run.last) return "frame " + std::to_string(run.first + 1) + " (" + quoted_name(first) + ")";
+  return "frames " + std::to_string(run.first + 1) + " to " + std::to_string(run.last + 1) + " (" + quoted_name(first) +
+         " to " + quoted_name(last) + ")";
+}
+
+// What the search settled: every frame's colours, and what --compare tells
+// of the frames' own bests when the split found them.
+struct SearchOutcome {
+  std::vector<GlobalColours> colours;
+  bool split = false;
+  SceneCuts cuts;
+  std::vector<GlobalColours> own_colours;
+  std::vector<SummedTotal> own_total;
+  SummedTotal own_sum = 0;
+};
+
+SearchOutcome search_sequence(const FramesOptions& options, const std::vector<FrameNames>& frames,
+                              SharedSearch& search, FramesProgress& progress) {
+  SearchOutcome outcome;
   const int count = static_cast<int>(frames.size());
-  const auto refuse = [](const Refusal& r) {
-    print_failure(r.file, r.fault);
-    return FRAMES_EXIT_FAILURE;
-  };
-  if (auto refused = check_names(frames)) return refuse(*refused);
+  outcome.split = (options.changes && *options.changes > 0) || (options.within && !options.changes);
+  if (!outcome.split) {
+    const GlobalColours winner =
+        shared_search_winner(search, frames_progress_sink(progress), options.fixed,
+                             [&](int settled, int total) { frames_progress_search(progress, settled, total); });
+    outcome.colours.assign(static_cast<std::size_t>(count), winner);
+    return outcome;
+  }
+  SplitSearch split;
+  split_search_pass(split, search, options.fixed,
+                    [&](int passed, int total) { frames_progress_measure(progress, passed, total); });
+  outcome.cuts = scene_cuts_find(split, search, options.changes ? *options.changes : CHANGES_ANY, options.within,
+                                 options.compare);
+  const SceneSplit& chosen = outcome.cuts.chosen;
+  frames_progress_line(progress, ("scene cuts: " + std::to_string(chosen.changes()) +
+                                  (chosen.changes() == 1 ? " change" : " changes") + ", found in " +
+                                  std::to_string(split.rounds) + (split.rounds == 1 ? " round" : " rounds") +
+                                  " after the first pass (" + std::to_string(split.exact_measures) +
+                                  " totals measured again exactly)\n")
+                                     .c_str());
+  outcome.colours.resize(static_cast<std::size_t>(count));
+  for (const SceneRun& run : chosen.runs) {
+    const GlobalColours& c = split.list.combination[run.combination];
+    for (int k = run.first; k <= run.last; ++k) outcome.colours[static_cast<std::size_t>(k)] = c;
+    frames_progress_line(progress, (run_text(frames, run) + ": " + colours_text(c) + "; error=" + sum_text(run.sum) + "\n").c_str());
+  }
+  for (int k = 0; k < count; ++k) {
+    outcome.own_colours.push_back(split.list.combination[split.own_combination[static_cast<std::size_t>(k)]]);
+    outcome.own_total.push_back(split.own_total[static_cast<std::size_t>(k)]);
+  }
+  outcome.own_sum = split_search_own_sum(split);
+  return outcome;
+}
+
+int run(const FramesOptions& options) {
+  std::vector<FrameNames> frames;
+  FileIdentity list_identity;
+  if (auto refused = gather_frames(options, frames, list_identity)) return refuse(*refused);
+  const int count = static_cast<int>(frames.size());
+  if (auto refused = check_frame_names(frames)) return refuse(*refused);
   bool folder_exists = false;
-  if (auto refused = check_folder(options.output_dir, folder_exists)) return refuse(*refused);
+  if (auto refused = check_output_folder(options.output_dir, folder_exists)) return refuse(*refused);
 
   const int threads = search_thread_count();
-  std::unique_ptr<SharedSearch> search = shared_search_new(count, threads);
+  std::unique_ptr<SharedSearch> search = search_storage(count, threads);
   LinearImage linear = linear_image_new();
   if (!search || !linear) {
     std::fprintf(stderr, "%s: out of memory for %d frames\n", PROGRAM, count);
     return FRAMES_EXIT_FAILURE;
   }
-  std::vector<FileIdentity> inputs(frames.size());
-  for (int k = 0; k < count; ++k)
-    if (auto refused = take_frame(frames[static_cast<std::size_t>(k)], *search, k, linear,
-                                  inputs[static_cast<std::size_t>(k)]))
-      return refuse(*refused);
+  // Each frame is read once: what is searched is what is drawn, and a pipe
+  // serves as a file does.
+  std::vector<std::vector<std::uint8_t>> pictures(static_cast<std::size_t>(count));
+  std::vector<FileIdentity> inputs;
+  for (int k = 0; k < count; ++k) {
+    const FrameNames& frame = frames[static_cast<std::size_t>(k)];
+    FrameFile file = frame_file_read(frame.path);
+    if (!file.fault.empty()) return refuse({quoted_name(frame.path), file.fault});
+    inputs.push_back(file.identity);
+    ImagePtr picture = picture_from_rgb(file.rgb.data());
+    if (!picture) {
+      std::fprintf(stderr, "%s: out of memory for %d frames\n", PROGRAM, count);
+      return FRAMES_EXIT_FAILURE;
+    }
+    linearise_image(*picture, linear);
+    shared_search_prepare_frame(*search, k, linear);
+    pictures[static_cast<std::size_t>(k)] = std::move(file.rgb);
+  }
   linear = LinearImage{};
-  if (auto refused = check_outputs(frames, inputs, options.previews, options.delta_path)) return refuse(*refused);
+  inputs.push_back(list_identity);
+  if (auto refused = check_outputs(options.output_dir, frames, inputs, options.previews, options.delta_path))
+    return refuse(*refused);
 
   FramesProgress progress = frames_progress_new(stderr, isatty(fileno(stderr)) == 1);
-  const GlobalColours winner =
-      shared_search_winner(*search, frames_progress_sink(progress), options.fixed,
-                           [&](int settled, int total) { frames_progress_search(progress, settled, total); });
+  const SearchOutcome searched = search_sequence(options, frames, *search, progress);
   search.reset();  // the strips go before the frames are drawn
 
   if (!folder_exists && mkdir(options.output_dir.c_str(), NEW_FOLDER_MODE) != 0 && errno != EEXIST) {
     frames_progress_clear(progress);
-    print_failure(options.output_dir, "cannot create the folder: " + system_text(errno));
+    print_failure(quoted_name(options.output_dir), "cannot create the folder: " + system_text(errno));
     return FRAMES_EXIT_FAILURE;
   }
   SummedTotal shared_sum = 0;
   SummedTotal own_sum = 0;
-  const FrameWork work{winner, options.steady, options.compare, options.fixed, threads};
-  Previous previous;
+  SummedTotal drawn_sum = 0;
+  SummedTotal drawn_anew_sum = 0;
+  SteadyState steady;
   DeltaFile delta;
-  ScreenFileBytes previous_screen_file{};
+  std::vector<FrameOutputs> outputs(static_cast<std::size_t>(count));
   for (int k = 0; k < count; ++k) {
-    const Frame& frame = frames[static_cast<std::size_t>(k)];
+    const auto at = static_cast<std::size_t>(k);
+    const FrameNames& frame = frames[at];
     frames_progress_frame(progress, k + 1, count);
-    const FrameResult result = convert_frame(frame, work, previous);
-    if (!result.ok) {
+    FrameWork work;
+    work.colours = searched.colours[at];
+    work.steady = options.steady;
+    work.search_alone = options.compare && !searched.split;
+    work.fixed = options.fixed;
+    work.threads = threads;
+    std::optional<FrameDrawing> drawn = frame_draw(pictures[at], work, options.steady ? &steady : nullptr);
+    if (!drawn) {
       frames_progress_clear(progress);
-      print_failure(frame.path, "cannot be read again, or no memory to convert it");
+      print_failure(quoted_name(frame.path), "no memory to draw it");
       return FRAMES_EXIT_FAILURE;
     }
-    std::string line = frame.path + ": error=" + error_text(result.total);
-    if (options.steady && k > 0) line += "; " + std::to_string(result.kept) + " of 1008 cells kept";
-    if (!options.delta_path.empty()) {
-      if (k == 0) delta_begin(delta, static_cast<std::uint32_t>(count), result.conversion.screen_file);
-      const int changed = delta_add_frame(delta, k == 0 ? nullptr : &previous_screen_file, result.conversion.screen_file);
-      if (k > 0) line += "; " + std::to_string(changed) + " cells changed";
-      previous_screen_file = result.conversion.screen_file;
+    pictures[at] = std::vector<std::uint8_t>{};
+    std::string line = quoted_name(frame.path) + ": error=" + error_text(drawn->total);
+    if (options.steady) {
+      line += "; drawn error=" + error_text(drawn->drawn);
+      if (k > 0) line += "; " + std::to_string(drawn->kept) + " of 1008 cells kept";
+      drawn_sum += summed_of(drawn->drawn);
+      drawn_anew_sum += summed_of(drawn->drawn_anew);
     }
-    shared_sum += summed_of(result.total);
+    if (!options.delta_path.empty()) {
+      if (k == 0) delta_begin(delta, options.delta_format, static_cast<std::uint32_t>(count), drawn->conversion.screen_file);
+      const DeltaRecord record = delta_add_frame(delta, drawn->conversion.screen_file);
+      if (k > 0) line += "; " + std::to_string(record.changed) + " cells changed";
+    }
+    shared_sum += summed_of(drawn->total);
     if (options.compare) {
-      own_sum += summed_of(result.own_total);
-      line += "; alone " + colours_text(result.own_colours) + "; error=" + error_text(result.own_total);
+      const GlobalColours own_colours = searched.split ? searched.own_colours[at] : drawn->own_colours;
+      const SummedTotal own_total = searched.split ? searched.own_total[at] : summed_of(drawn->own_total);
+      own_sum += own_total;
+      line += "; alone " + colours_text(own_colours) + "; error=" + sum_text(own_total);
     }
     frames_progress_line(progress, (line + "\n").c_str());
-    if (!write_frame(frame, result.conversion, options.previews)) {
-      frames_progress_clear(progress);
-      return FRAMES_EXIT_FAILURE;
-    }
+    outputs[at].screen = drawn->conversion.screen_file;
+    if (options.previews) outputs[at].preview = std::move(drawn->conversion.preview);
   }
   frames_progress_clear(progress);
-  if (!options.delta_path.empty()) {
-    OutputFile file;
-    if (output_file_open(file, options.delta_path.c_str())) {
-      output_file_write(file, delta.bytes.data(), delta.bytes.size());
-      output_file_finish(file);
-    }
-    if (!output_written(file.outcome)) {
-      print_failure(options.delta_path, output_failure_text(file.outcome));
-      return FRAMES_EXIT_FAILURE;
-    }
-    const std::string warning = output_warning_text(file.outcome);
-    if (!warning.empty()) print_failure(options.delta_path, warning);
-  }
+  if (options.steady)
+    std::fprintf(stderr, "drawn error over the sequence: %s, %s above every cell drawn anew (error=%s)\n",
+                 sum_text(drawn_sum).c_str(), price_text(drawn_sum, drawn_anew_sum).c_str(),
+                 sum_text(drawn_anew_sum).c_str());
   if (options.compare) {
-    // The price of sharing: how far the shared colours' sum lies above the
-    // sum of every frame's own best, in hundredths of a per cent, exactly.
-    const SummedTotal above = shared_sum - own_sum;
-    const SummedTotal hundredths = own_sum > 0 ? (above * 10000 + own_sum / 2) / own_sum : 0;
-    std::fprintf(stderr, "shared %s: error=%s.000000, %s.%02d%% above the frames' own best (error=%s.000000)\n",
-                 colours_text(winner).c_str(), summed_text(shared_sum).c_str(),
-                 summed_text(hundredths / 100).c_str(), static_cast<int>(hundredths % 100),
-                 summed_text(own_sum).c_str());
+    if (searched.split) {
+      for (std::size_t m = 0; m < searched.cuts.by_changes.size(); ++m) {
+        const SceneSplit& row = searched.cuts.by_changes[m];
+        const std::size_t runs = row.runs.size();
+        std::fprintf(stderr, "at most %zu %s: %zu %s, error=%s, %s above the frames' own best\n", m,
+                     m == 1 ? "change" : "changes", runs, runs == 1 ? "run" : "runs", sum_text(row.sum).c_str(),
+                     price_text(row.sum, own_sum).c_str());
+      }
+      const SceneSplit& chosen = searched.cuts.chosen;
+      std::fprintf(stderr, "%d %s: error=%s, %s above the frames' own best (error=%s)\n",
+                   static_cast<int>(chosen.runs.size()), chosen.runs.size() == 1 ? "run" : "runs",
+                   sum_text(shared_sum).c_str(), price_text(shared_sum, own_sum).c_str(), sum_text(own_sum).c_str());
+    } else {
+      std::fprintf(stderr, "shared %s: error=%s, %s above the frames' own best (error=%s)\n",
+                   colours_text(searched.colours[0]).c_str(), sum_text(shared_sum).c_str(),
+                   price_text(shared_sum, own_sum).c_str(), sum_text(own_sum).c_str());
+    }
   }
+  // Every frame is drawn before any file is written, the delta last: a run
+  // stopped before this point has changed nothing.
+  for (int k = 0; k < count; ++k)
+    if (!write_frame(frames[static_cast<std::size_t>(k)], outputs[static_cast<std::size_t>(k)], options.previews))
+      return FRAMES_EXIT_FAILURE;
+  if (!options.delta_path.empty() && !write_delta(options.delta_path, delta)) return FRAMES_EXIT_FAILURE;
   return FRAMES_EXIT_SUCCESS;
 }
 

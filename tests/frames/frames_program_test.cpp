@@ -205,7 +205,7 @@ const Refusal REFUSALS[] = {
        fs::create_directory(dir.path() / "out");
        fs::create_symlink("f.bin", dir.path() / "out/g.bin");
      },
-     {"out", "f.ppm", "g.ppm"}, 1, "out/g.bin: is the same file as out/f.bin"},
+     {"out", "f.ppm", "g.ppm"}, 1, "out/g.bin: is the same file as out/f.bin, the screen file of f.ppm"},
     {"SteadyNotANumber", one_frame, {"--steady", "-1", "out", "f.ppm"}, 2, "--steady takes a whole number"},
     {"SteadyWithoutAValue", one_frame, {"out", "f.ppm", "--steady"}, 2, "--steady needs a whole number"},
     {"DeltaOntoAFrame", one_frame, {"--delta", "f.ppm", "out", "f.ppm"}, 1, "f.ppm: is one of the frames"},
@@ -214,7 +214,8 @@ const Refusal REFUSALS[] = {
        one_frame(dir);
        std::filesystem::create_directory(dir.path() / "out");
      },
-     {"--delta", "out/f.bin", "out", "f.ppm"}, 1, "out/f.bin: is the same file as out/f.bin"},
+     {"--delta", "out/f.bin", "out", "f.ppm"}, 1,
+     "out/f.bin: the delta file is the same file as out/f.bin, the screen file of f.ppm"},
     {"OutputFolderInAMissingFolder", one_frame, {"missing/out", "f.ppm"}, 1,
      "tessera-frames: missing/out: cannot create the folder: No such file or directory"},
     {"OutputFolderNameEmpty", one_frame, {"", "f.ppm"}, 2, "the output folder's name is empty"},

@@ -38,7 +38,7 @@ class SteadyAndDelta : public ::testing::Test {
 TEST_F(SteadyAndDelta, IdenticalFramesGiveIdenticalFilesAndNoCellsInTheDelta) {
   write_file(dir_.file("a.ppm"), read_file(TESSERA_SAMPLE_PPM));
   write_file(dir_.file("b.ppm"), read_file(TESSERA_SAMPLE_PPM));
-  const ProcessResult r = frames({"--delta", "run.delta", "out", "a.ppm", "b.ppm"});
+  const ProcessResult r = frames({"--delta", "run.delta", "--delta-format", "1", "out", "a.ppm", "b.ppm"});
   ASSERT_EQ(r.exit_status, 0) << r.standard_error;
   const std::string a = read_file(dir_.file("out/a.bin"));
   EXPECT_TRUE(a == read_file(dir_.file("out/b.bin")));
@@ -126,7 +126,7 @@ TEST(DeltaFile, BrokenFilesAreRefused) {
   const std::string header = std::string("TESSERA-DELTA 1\n") + std::string("\x01\x00\x00\x00\x40\x08", 6);
   const std::pair<std::string, std::string> cases[] = {
       {"", "magic"},
-      {"TESSERA-DELTA 2\n" + std::string(6, '\0'), "magic"},
+      {"TESSERA-DELTA 3\n" + std::string(6, '\0'), "magic"},
       {header, "cut short in frame 0"},
       {header + std::string("\x01\x00", 2), "more cells than the file holds"},
       {header + std::string("\x01\x00\xF0\x03", 4) + std::string(9, '\0'), "cell number 1008"},
