@@ -29,7 +29,7 @@ std::optional<FrameDrawing> frame_draw(const std::vector<std::uint8_t>& rgb, con
   // A cell is kept only from a drawing made with the same colours: after a
   // change every cell is drawn anew.
   const bool keeping = steady != nullptr && steady->held && same_colours(steady->colours, work.colours);
-  PlacedCells kept{};
+  PlacedCells& kept = result.kept_cells;
   if (keeping) result.kept = steady_cells_find(steady->drawn_from, steps->linear, *work.steady, kept);
   const GlobalColours& c = work.colours;
   if (keeping) {

@@ -32,8 +32,9 @@ struct FrameDrawing {
   Conversion conversion;
   double total = 0.0;  // the search's total under the colours
   int kept = 0;        // cells kept from the frames before
-  double drawn = 0.0;  // the error of what is drawn, kept cells included
-  double drawn_anew = 0.0;  // the same, had every cell been drawn anew
+  PlacedCells kept_cells{};
+  SummedTotal drawn = 0;       // the error of what is drawn, kept cells included
+  SummedTotal drawn_anew = 0;  // the same, had every cell been drawn anew
   GlobalColours own_colours{};
   double own_total = 0.0;
 };

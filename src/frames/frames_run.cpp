@@ -284,10 +284,10 @@ int run(const FramesOptions& options) {
     pictures[at] = std::vector<std::uint8_t>{};
     std::string line = quoted_name(frame.path) + ": error=" + error_text(drawn->total);
     if (options.steady) {
-      line += "; drawn error=" + error_text(drawn->drawn);
+      line += "; drawn error=" + sum_text(drawn->drawn);
       if (k > 0) line += "; " + std::to_string(drawn->kept) + " of 1008 cells kept";
-      drawn_sum += summed_of(drawn->drawn);
-      drawn_anew_sum += summed_of(drawn->drawn_anew);
+      drawn_sum += drawn->drawn;
+      drawn_anew_sum += drawn->drawn_anew;
     }
     if (!options.delta_path.empty()) {
       if (k == 0) delta_begin(delta, options.delta_format, static_cast<std::uint32_t>(count), drawn->conversion.screen_file);

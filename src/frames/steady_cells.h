@@ -15,6 +15,7 @@
 
 #include "colour/linear_image.h"
 #include "dither/dither.h"
+#include "search/summed_total.h"
 
 // The change of cell (c, r) between two working pictures.
 double cell_change(const LinearImage& previous, const LinearImage& current, int c, int r) noexcept;
@@ -29,5 +30,6 @@ int steady_cells_find(const LinearImage& drawn_from, const LinearImage& current,
 void steady_cells_drawn(LinearImage& drawn_from, const LinearImage& current, const PlacedCells& kept) noexcept;
 
 // The error of what a screen shows: the sum over the picture's pixels of
-// colour_distance between each pixel of linear and the colour drawn there.
-double drawn_error(const ScreenImage& screen, const LinearImage& linear, int bck, int brd, int aux) noexcept;
+// colour_distance between each pixel of linear and the colour drawn there,
+// added as integers (the sum passes 2^53, where doubles would round).
+SummedTotal drawn_error(const ScreenImage& screen, const LinearImage& linear, int bck, int brd, int aux) noexcept;
