@@ -219,6 +219,87 @@ const Refusal REFUSALS[] = {
     {"OutputFolderInAMissingFolder", one_frame, {"missing/out", "f.ppm"}, 1,
      "tessera-frames: missing/out: cannot create the folder: No such file or directory"},
     {"OutputFolderNameEmpty", one_frame, {"", "f.ppm"}, 2, "the output folder's name is empty"},
+    {"DeltaInAMissingFolder", one_frame, {"--delta", "missing/d.delta", "out", "f.ppm"}, 1,
+     "missing/d.delta: cannot be written: No such file or directory"},
+    {"DeltaIsTheOutputFolder",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       fs::create_directory(dir.path() / "out");
+     },
+     {"--delta", "out", "out", "f.ppm"}, 1, "out: is the output folder"},
+    {"DeltaIsTheOutputFolderToBeMade", one_frame, {"--delta", "d2/", "d2", "f.ppm"}, 1, "d2/: is the output folder"},
+    {"DeltaOntoAScreenFileInAFolderToBeMade", one_frame, {"--delta", "d2/f.bin", "d2", "f.ppm"}, 1,
+     "d2/f.bin: the delta file is the same file as d2/f.bin, the screen file of f.ppm"},
+    {"DeltaOntoAPreviewInAFolderToBeMade", one_frame, {"--previews", "--delta", "d3/f.preview.ppm", "d3", "f.ppm"}, 1,
+     "d3/f.preview.ppm: the delta file is the same file as d3/f.preview.ppm, the preview of f.ppm"},
+    {"DeltaOntoAScreenFileByAnotherPath", one_frame, {"--delta", "./d5/../d5/f.bin", "d5", "f.ppm"}, 1,
+     "./d5/../d5/f.bin: the delta file is the same file as d5/f.bin, the screen file of f.ppm"},
+    {"ScreenFileIsAFolder",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       fs::create_directories(dir.path() / "out/f.bin");
+     },
+     {"out", "f.ppm"}, 1, "out/f.bin: is a folder"},
+    {"NameTooLongForThePreview",
+     [](const TempDir& dir) { write_file(dir.file(std::string(250, 'n') + ".ppm"), read_file(TESSERA_SAMPLE_PPM)); },
+     {"--previews", "out", std::string(250, 'n') + ".ppm"}, 1, ".preview.ppm: File name too long"},
+    {"OutputFolderIsADanglingLink",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       fs::create_symlink("nowhere", dir.path() / "out");
+     },
+     {"out", "f.ppm"}, 1, "out: is a symbolic link to nothing"},
+    {"FrameIsAFolder",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       fs::create_directory(dir.path() / "g.ppm");
+     },
+     {"out", "f.ppm", "g.ppm"}, 1, "tessera-frames: g.ppm: is a folder, not a picture"},
+    {"EmptyFrameName", one_frame, {"out", "f.ppm", ""}, 1, "tessera-frames: $'': an empty name names no frame"},
+    {"NewlineInAFrameName", one_frame, {"out", "f.ppm", "a\nb.ppm"}, 1, "tessera-frames: $'a\\nb.ppm': cannot open: "},
+    {"TheSameFileTwice", one_frame, {"out", "f.ppm", "f.ppm"}, 1, "f.ppm: is named twice"},
+    {"MaxValueZero",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       write_file(dir.file("z.ppm"), "P6\n224 283\n0\n" + std::string(190176, '\0'));
+     },
+     {"out", "f.ppm", "z.ppm"}, 1, "z.ppm: its max value '0' is not a number from 1 to 65535"},
+    {"MaxValueTooLarge",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       write_file(dir.file("z.ppm"), "P6\n224 283\n65536\n" + std::string(2 * 190176, '\0'));
+     },
+     {"out", "f.ppm", "z.ppm"}, 1, "z.ppm: its max value '65536' is not a number from 1 to 65535"},
+    {"SampleAboveTheMaxValue",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       write_file(dir.file("z.ppm"), "P6\n224 283\n100\n" + std::string(190176, 'e'));
+     },
+     {"out", "f.ppm", "z.ppm"}, 1, "z.ppm: has a sample of 101, above its max value 100"},
+    {"FrameCutShort",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       write_file(dir.file("z.ppm"), "P6\n224 283\n255\n" + std::string(1000, 'e'));
+     },
+     {"out", "f.ppm", "z.ppm"}, 1, "z.ppm: ends before its last sample"},
+    {"FramesFromAMissingFile", one_frame, {"--frames-from", "gone", "out", "f.ppm"}, 1, "gone: cannot open: "},
+    {"FramesFromAnEmptyFile",
+     [](const TempDir& dir) { write_file(dir.file("list"), ""); },
+     {"--frames-from", "list", "out"}, 1, "list: names no frame"},
+    {"FramesFromIsAnOutput",
+     [](const TempDir& dir) {
+       one_frame(dir);
+       fs::create_directory(dir.path() / "out");
+       write_file(dir.file("out/f.bin"), "f.ppm\n");
+     },
+     {"--frames-from", "out/f.bin", "out"}, 1, "out/f.bin: is one of the frames"},
+    {"NulWithoutAList", one_frame, {"-0", "out", "f.ppm"}, 2, "-0 needs --frames-from"},
+    {"ChangesNotANumber", one_frame, {"--changes", "x", "out", "f.ppm"}, 2, "--changes takes a whole number"},
+    {"WithinNotANumber", one_frame, {"--within", "1.", "out", "f.ppm"}, 2, "--within takes a number of per cent"},
+    {"DeltaFormatOneWithChanges", one_frame, {"--delta", "d", "--delta-format", "1", "--changes", "2", "out", "f.ppm"},
+     2, "--delta-format 1 cannot hold colours that change"},
+    {"DeltaFormatWithoutDelta", one_frame, {"--delta-format", "1", "out", "f.ppm"}, 2, "--delta-format needs --delta"},
+    {"DeltaValueThatIsAnOption", one_frame, {"out", "f.ppm", "--delta", "--"}, 2, "--delta needs the name"},
     {"OutputFolderIsAFile",
      [](const TempDir& dir) {
        one_frame(dir);
