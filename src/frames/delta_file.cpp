@@ -118,7 +118,8 @@ DeltaRecord add_v2(DeltaFile& delta, const ScreenFileBytes& current) {
   DeltaRecord record;
   const std::size_t start = delta.bytes.size();
   std::uint8_t flags = 0;
-  const bool registers = delta.has_previous && (delta.previous[0] != current[0] || delta.previous[1] != current[1]);
+  // The header holds the registers until a record sets others.
+  const bool registers = delta.previous[0] != current[0] || delta.previous[1] != current[1];
   if (registers) flags |= DELTA_SETS_REGISTERS;
   std::vector<Run> runs;
   bool whole = !delta.has_previous;

@@ -24,7 +24,8 @@
 //                      for each cell, its colour byte, then (unless colour
 //                      bytes only) its 8 bitmap bytes, top row first
 //
-// The first frame is stored whole with the header's registers. A later
+// The first frame is stored whole. A record sets the registers where they
+// differ from those in force (the header's, until one sets others). A later
 // frame's runs cover every cell whose bytes changed (a cell whose bitmap
 // did not change may be in a run of colour bytes only, and an unchanged
 // cell may be in a run where that makes the record smaller); each record

@@ -148,6 +148,11 @@ FramesOptions parse_frames_options(int argc, const char* const* argv) {
       delta_format_given = true;
       continue;
     }
+    if (const auto expand = option_value("--expand", arg, i, argc, argv)) {
+      if (!*expand || (*expand)->empty()) return usage_error("--expand needs the delta file to expand");
+      options.expand_path = std::string(**expand);
+      continue;
+    }
     if (const auto from = option_value("--frames-from", arg, i, argc, argv)) {
       if (!*from || (*from)->empty()) return usage_error("--frames-from needs a file of frame names, or - for standard input");
       options.frames_from = std::string(**from);
@@ -182,6 +187,13 @@ FramesOptions parse_frames_options(int argc, const char* const* argv) {
       return usage_error(std::string(matched->name) + " takes a colour number from " + range + ", not '" +
                          std::string(**value) + "'");
     options.fixed.*(matched->field) = *number;
+  }
+  if (!options.expand_path.empty()) {
+    if (names.size() != 1) return usage_error("--expand takes the delta file and one output folder, and no frame");
+    if (names[0].empty()) return usage_error("the output folder's name is empty");
+    options.output_dir = names[0];
+    options.action = FRAMES_EXPAND;
+    return options;
   }
   if (names.empty()) return usage_error("an output folder and at least one frame are needed");
   if (names.size() == 1 && options.frames_from.empty()) return usage_error("no frame given");

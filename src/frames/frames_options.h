@@ -13,6 +13,7 @@ enum FramesAction {
   FRAMES_HELP,
   FRAMES_VERSION,
   FRAMES_USAGE_ERROR,  // error says why
+  FRAMES_EXPAND,       // write the screen files a delta file holds
 };
 
 struct FramesOptions {
@@ -27,6 +28,7 @@ struct FramesOptions {
   // --within P: the fewest changes whose sum lies at most P per cent above
   // the frames' own bests, P held in millionths of a per cent.
   std::optional<std::uint64_t> within;
+  std::string expand_path;              // the delta file to expand
   std::string frames_from;              // a file of frame names, "-" for standard input; empty for none
   bool null_separated = false;          // in frames_from, names end with NUL bytes rather than line feeds
   std::string output_dir;

@@ -12,11 +12,13 @@
 
 #include "driver/conversion.h"
 #include "driver/thread_count.h"
+#include "frames/delta_expand.h"
 #include "frames/delta_file.h"
 #include "frames/frame_drawing.h"
 #include "frames/frame_file.h"
 #include "frames/frame_list.h"
 #include "frames/frames_checks.h"
+#include "frames/frames_messages.h"
 #include "frames/frames_options.h"
 #include "frames/frames_progress.h"
 #include "frames/scene_cuts.h"
@@ -32,7 +34,7 @@
 
 namespace {
 
-constexpr const char* PROGRAM = "tessera-frames";
+constexpr const char* PROGRAM = FRAMES_PROGRAM;
 constexpr mode_t NEW_FOLDER_MODE = 0777;  // less the umask, as mkdir(1) makes one
 
 void print_usage(std::FILE* stream) {
@@ -40,6 +42,7 @@ void print_usage(std::FILE* stream) {
                "Usage: %s [--bck N] [--brd N] [--aux N] [--changes K] [--within P]\n"
                "          [--previews] [--compare] [--steady T] [--delta FILE [--delta-format 1]]\n"
                "          [--frames-from FILE [-0]] OUTPUT_DIR FRAME...\n"
+               "       %s --expand DELTA OUTPUT_DIR\n"
                "Converts a sequence of 224 x 283 P6 pictures with one set of screen colours,\n"
                "the one whose summed error over all the frames is least, or with colours that\n"
                "change at a few frames, and writes OUTPUT_DIR/NAME.bin for each FRAME (NAME:\n"
@@ -60,18 +63,17 @@ void print_usage(std::FILE* stream) {
                "  --delta-format 1  write the delta in its first version, for older players\n"
                "  --frames-from FILE  read more frame names from FILE (- for standard input),\n"
                "                one a line, or ended by NUL bytes with -0\n"
+               "  --expand DELTA  write the screen files of a delta file, OUTPUT_DIR/0001.bin on\n"
                "  --help        show this text and exit\n"
                "  --version     show the version and exit\n"
                "\n"
                "TESSERA_THREADS sets the number of search threads, as for tessera.\n"
                "Exit status: 0 when every file was written whole, 1 for a frame that cannot be\n"
                "read or an output that cannot be written, 2 for a wrong command line.\n",
-               PROGRAM);
+               PROGRAM, PROGRAM);
 }
 
-void print_failure(const std::string& file, const std::string& fault) {
-  std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, file.c_str(), fault.c_str());
-}
+void print_failure(const std::string& file, const std::string& fault) { print_frames_failure(file, fault); }
 
 std::string system_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
@@ -97,18 +99,6 @@ struct FrameOutputs {
   ScreenFileBytes screen{};
   ImagePtr preview;
 };
-
-// Writes one file's outcome; false (with the message printed) when it could
-// not be written whole.
-bool told_written(const std::string& path, const OutputOutcome& outcome) {
-  if (!output_written(outcome)) {
-    print_failure(quoted_name(path), output_failure_text(outcome));
-    return false;
-  }
-  const std::string warning = output_warning_text(outcome);
-  if (!warning.empty()) print_failure(quoted_name(path), warning);
-  return true;
-}
 
 bool write_frame(const FrameNames& frame, const FrameOutputs& outputs, bool previews) {
   if (previews && !told_written(frame.preview_path, image_save(outputs.preview.get(), frame.preview_base.c_str())))
@@ -353,6 +343,8 @@ int run_tessera_frames(int argc, char** argv) noexcept try {
       std::fprintf(stderr, "%s: %s\n", PROGRAM, options.error.c_str());
       print_usage(stderr);
       return FRAMES_EXIT_USAGE;
+    case FRAMES_EXPAND:
+      return expand_delta_run(options);
     case FRAMES_RUN:
       break;
   }

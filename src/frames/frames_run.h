@@ -1,8 +1,6 @@
 #pragma once
 
-constexpr int FRAMES_EXIT_SUCCESS = 0;
-constexpr int FRAMES_EXIT_FAILURE = 1;
-constexpr int FRAMES_EXIT_USAGE = 2;
+#include "frames/frames_messages.h"
 
 // The whole run of tessera-frames: reads the command line and the frames,
 // searches, converts and writes, and gives the exit status.

@@ -299,6 +299,8 @@ const Refusal REFUSALS[] = {
     {"DeltaFormatOneWithChanges", one_frame, {"--delta", "d", "--delta-format", "1", "--changes", "2", "out", "f.ppm"},
      2, "--delta-format 1 cannot hold colours that change"},
     {"DeltaFormatWithoutDelta", one_frame, {"--delta-format", "1", "out", "f.ppm"}, 2, "--delta-format needs --delta"},
+    {"ExpandWithFrames", one_frame, {"--expand", "d", "out", "f.ppm"}, 2, "--expand takes the delta file and one output folder"},
+    {"ExpandAMissingFile", one_frame, {"--expand", "gone.delta", "out"}, 1, "gone.delta: cannot open: No such file"},
     {"DeltaValueThatIsAnOption", one_frame, {"out", "f.ppm", "--delta", "--"}, 2, "--delta needs the name"},
     {"OutputFolderIsAFile",
      [](const TempDir& dir) {

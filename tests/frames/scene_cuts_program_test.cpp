@@ -169,6 +169,18 @@ TEST_F(SceneCuts, TheDeltaSetsTheRegistersAtTheCutAndReadsBackEveryScreen) {
     SCOPED_TRACE(names_[k]);
     EXPECT_TRUE(std::string(screens[k].begin(), screens[k].end()) == screen("out", names_[k].substr(0, 1)));
   }
+  // Expanded by the program itself, into numbered screen files.
+  const ProcessResult expanded = run_process(TESSERA_FRAMES_BINARY, {"--expand", "seq.delta", "screens"}, dir_.path().string());
+  ASSERT_EQ(expanded.exit_status, 0) << expanded.standard_error;
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_TRUE(read_file(dir_.file("screens/000" + std::to_string(k + 1) + ".bin")) == screen("out", names_[k].substr(0, 1)))
+        << names_[k];
+  const ProcessResult not_delta = run_process(TESSERA_FRAMES_BINARY, {"--expand", "a.ppm", "x"}, dir_.path().string());
+  EXPECT_EQ(not_delta.exit_status, 1);
+  EXPECT_NE(not_delta.standard_error.find("tessera-frames: a.ppm: not a delta file: no \"TESSERA-DELTA 1\""),
+            std::string::npos)
+      << not_delta.standard_error;
+  EXPECT_FALSE(fs::exists(dir_.path() / "x"));
   // The header holds the first run's registers; the first frame is whole.
   const std::string a = screen("out", "a");
   EXPECT_EQ(delta.substr(20, 2), a.substr(0, 2));
