@@ -4,11 +4,15 @@
 #
 #   tools/convert-folder.sh INPUT_FOLDER OUTPUT_FOLDER [tessera-view options]
 #   tools/convert-folder.sh --shared INPUT_FOLDER OUTPUT_FOLDER [tessera-frames options]
+#                           [--view tessera-view options]
 #
 # With --shared the pictures are one sequence, in name order (C locale),
-# converted by tessera-frames with one set of screen colours for them all;
-# each screen is then drawn as NAME.png by tessera-view. TESSERA_FRAMES names
-# that program (default: the one on PATH).
+# converted by tessera-frames with one set of screen colours for them all
+# (its names read from a list, so that no count of pictures is too many for
+# a command line); each screen is then drawn as NAME.png by tessera-view,
+# with the options after --view. Where the output folder is the input
+# folder, tessera-frames' own previews (NAME.preview.ppm) are not taken as
+# pictures. TESSERA_FRAMES names that program (default: the one on PATH).
 #
 # For INPUT_FOLDER/NAME.ppm (a file, or a link to one) it writes
 # OUTPUT_FOLDER/NAME.bin (the screen file) and OUTPUT_FOLDER/NAME.png
@@ -23,7 +27,7 @@ set -euo pipefail
 
 usage() {
   echo "usage: $0 INPUT_FOLDER OUTPUT_FOLDER [tessera-view options]" >&2
-  echo "       $0 --shared INPUT_FOLDER OUTPUT_FOLDER [tessera-frames options]" >&2
+  echo "       $0 --shared INPUT_FOLDER OUTPUT_FOLDER [tessera-frames options] [--view tessera-view options]" >&2
   exit 2
 }
 shared=false
@@ -44,37 +48,67 @@ export TESSERA=${TESSERA:-tessera}
 export TESSERA_VIEW=${TESSERA_VIEW:-tessera-view}
 TESSERA_FRAMES=${TESSERA_FRAMES:-tessera-frames}
 
+# NAME of INPUT_FOLDER/NAME.ppm, as tessera-frames names its outputs: the
+# file name without its last extension, but ".ppm" alone stays whole.
+frame_name() {
+  local name=${1##*/}
+  if [[ $name != .ppm ]]; then name=${name%.ppm}; fi
+  printf '%s' "$name"
+}
+
 if $shared; then
+  frames_options=()
+  view_options=()
+  while (($# > 0)) && [[ $1 != --view ]]; do
+    frames_options+=("$1")
+    shift
+  done
+  if (($# > 0)); then
+    shift
+    view_options=("$@")
+  fi
+  # Previews that an earlier run wrote into this very folder are outputs,
+  # not pictures.
+  same_folder=false
+  if [[ -d $output && $input -ef $output ]]; then same_folder=true; fi
   # One sequence: every picture, in the C locale's name order, kept whole
   # through NUL-separated names.
   pictures=()
-  while IFS= read -r -d '' picture; do pictures+=("$picture"); done < <(
-    find -L "$input" -maxdepth 1 -type f -name '*.ppm' -print0 | LC_ALL=C sort -z)
+  while IFS= read -r -d '' picture; do
+    if $same_folder && [[ $picture == *.preview.ppm ]]; then continue; fi
+    pictures+=("$picture")
+  done < <(find -L "$input" -maxdepth 1 -type f -name '*.ppm' -print0 | LC_ALL=C sort -z)
   if ((${#pictures[@]} == 0)); then
     echo "$0: no .ppm picture in $input" >&2
     exit 1
   fi
   status=0
-  "$TESSERA_FRAMES" "$@" -- "$output" "${pictures[@]}" || status=$?
+  printf '%s\0' "${pictures[@]}" |
+    "$TESSERA_FRAMES" "${frames_options[@]}" -0 --frames-from - -- "$output" || status=$?
   ((status == 0)) || exit "$status"
+  # Every screen gets its picture even where one cannot be drawn.
   for picture in "${pictures[@]}"; do
-    name=${picture##*/}
-    name=${name%.ppm}
-    "$TESSERA_VIEW" -- "$output/$name.bin" "$output/$name.png" || exit 1
-    echo "$picture -> $output/$name.bin, $output/$name.png"
+    name=$(frame_name "$picture")
+    if "$TESSERA_VIEW" "${view_options[@]}" -- "$output/$name.bin" "$output/$name.png"; then
+      echo "$picture -> $output/$name.bin, $output/$name.png"
+    else
+      status=1
+    fi
   done
-  exit 0
+  exit "$status"
 fi
 # One process per picture already keeps every core busy; threads of its own
 # in each would only compete with the others.
 export TESSERA_THREADS=1
-# JOBS: a whole number of pictures at once, 1 or more; empty or unset means
-# one per processor. 0 would start every picture at once.
+# JOBS: a whole number of pictures at once, 1 to 9999; empty or unset means
+# one per processor. 0 would start every picture at once, and more digits
+# than the shell's arithmetic holds would wrap.
 jobs=${JOBS:-}
+digits=${jobs#"${jobs%%[!0]*}"}
 if [[ -z $jobs ]]; then
   jobs=$(nproc)
-elif [[ ! $jobs =~ ^[0-9]+$ ]] || ((10#$jobs < 1)); then
-  echo "$0: JOBS must be a whole number of 1 or more, not '$jobs'" >&2
+elif [[ ! $jobs =~ ^[0-9]+$ ]] || ((${#digits} > 4)) || ((10#$jobs < 1)); then
+  echo "$0: JOBS must be a whole number of 1 or more, at most 9999, not '$jobs'" >&2
   exit 2
 else
   jobs=$((10#$jobs))

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,33 @@ std::string run_text(const std::vector<FrameNames>& frames, const SceneRun& run)
          " to " + quoted_name(last) + ")";
 }
 
+// Runs draw(k) for k from 0 to count - 1 on threads threads, telling
+// done(n) under a lock as each finishes; where no thread can be started,
+// the calling one does it all.
+template <class Draw, class Done>
+void draw_on_threads(int threads, int count, Draw&& draw, Done&& done) {
+  std::atomic<int> next{0};
+  std::mutex told;
+  int finished = 0;
+  const auto share = [&] {
+    for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+      draw(k);
+      const std::lock_guard<std::mutex> lock(told);
+      done(++finished);
+    }
+  };
+  std::vector<std::thread> started;
+  for (int t = 1; t < threads && t < count; ++t) {
+    try {
+      started.emplace_back(share);
+    } catch (...) {
+      break;
+    }
+  }
+  share();
+  for (std::thread& t : started) t.join();
+}
+
 // What the search settled: every frame's colours, and what --compare tells
 // of the frames' own bests when the split found them.
 struct SearchOutcome {
@@ -255,17 +285,33 @@ int run(const FramesOptions& options) {
   SteadyState steady;
   DeltaFile delta;
   std::vector<FrameOutputs> outputs(static_cast<std::size_t>(count));
-  for (int k = 0; k < count; ++k) {
-    const auto at = static_cast<std::size_t>(k);
-    const FrameNames& frame = frames[at];
-    frames_progress_frame(progress, k + 1, count);
+  const auto work_for = [&](std::size_t at) {
     FrameWork work;
     work.colours = searched.colours[at];
     work.steady = options.steady;
     work.search_alone = options.compare && !searched.split;
     work.fixed = options.fixed;
-    work.threads = threads;
-    std::optional<FrameDrawing> drawn = frame_draw(pictures[at], work, options.steady ? &steady : nullptr);
+    work.threads = options.steady ? threads : 1;  // frames drawn side by side search alone on one thread each
+    return work;
+  };
+  // Without steady cells the frames do not depend on each other: they are
+  // drawn on the search's threads, and told and written in order after.
+  std::vector<std::optional<FrameDrawing>> drawings(static_cast<std::size_t>(count));
+  if (!options.steady)
+    draw_on_threads(threads, count, [&](int k) {
+      const auto at = static_cast<std::size_t>(k);
+      drawings[at] = frame_draw(pictures[at], work_for(at), nullptr);
+      pictures[at] = std::vector<std::uint8_t>{};
+      if (drawings[at] && !options.previews) drawings[at]->conversion.preview.reset();
+    }, [&](int done) { frames_progress_frame(progress, done, count); });
+  for (int k = 0; k < count; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const FrameNames& frame = frames[at];
+    if (options.steady) {
+      frames_progress_frame(progress, k + 1, count);
+      drawings[at] = frame_draw(pictures[at], work_for(at), &steady);
+    }
+    std::optional<FrameDrawing>& drawn = drawings[at];
     if (!drawn) {
       frames_progress_clear(progress);
       print_failure(quoted_name(frame.path), "no memory to draw it");
@@ -294,6 +340,7 @@ int run(const FramesOptions& options) {
     frames_progress_line(progress, (line + "\n").c_str());
     outputs[at].screen = drawn->conversion.screen_file;
     if (options.previews) outputs[at].preview = std::move(drawn->conversion.preview);
+    drawn.reset();
   }
   frames_progress_clear(progress);
   if (options.steady)

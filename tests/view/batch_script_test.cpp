@@ -218,16 +218,17 @@ TEST_F(BatchScript, JobsMustBeACountOfOneOrMore) {
   TempDir dir;
   fs::create_directory(dir.path() / "in");
   write_file(dir.file("in/pic.ppm"), read_file(TESSERA_SAMPLE_PPM));
-  for (const char* jobs : {"0", "-1", "two", "1.5", "00", " 2"}) {
+  // Numbers past what the shell's arithmetic holds would wrap to 1 or fail.
+  for (const char* jobs : {"0", "-1", "two", "1.5", "00", " 2", "18446744073709551617", "9223372036854775808", "10000"}) {
     SCOPED_TRACE(jobs);
     setenv("JOBS", jobs, 1);
     const ProcessResult r = run({dir.file("in"), dir.file("out")});
     EXPECT_EQ(r.exit_status, 2);
-    EXPECT_NE(r.standard_error.find("JOBS must be a whole number of 1 or more"), std::string::npos)
+    EXPECT_NE(r.standard_error.find("JOBS must be a whole number of 1 or more, at most 9999"), std::string::npos)
         << r.standard_error;
     EXPECT_FALSE(file_exists(dir.file("out")));
   }
-  for (const char* jobs : {"", "1", "08"}) {
+  for (const char* jobs : {"", "1", "08", "0009999"}) {
     SCOPED_TRACE(jobs);
     setenv("JOBS", jobs, 1);
     const ProcessResult r = run({dir.file("in"), dir.file("out")});
@@ -274,6 +275,44 @@ TEST_F(BatchScript, SharedConvertsTheFolderAsOneSequence) {
   EXPECT_LT(lower, last);
   EXPECT_TRUE(view_test::read_png(dir.file("out/a.png")));
   EXPECT_EQ(read_file(dir.file("out/a.bin")).substr(0, 2), read_file(dir.file("out/b.bin")).substr(0, 2));
+}
+
+// --shared: tessera-view's options after --view reach every picture; the
+// previews of a run into the input folder are not taken as pictures by the
+// next; a picture named ".ppm" has its picture drawn as tessera-frames names
+// it; a --delta with no value is refused, not written to a file named "--".
+TEST_F(BatchScript, SharedPassesViewerOptionsAndKeepsItsOwnOutputsApart) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "in");
+  write_file(dir.file("in/a.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  write_file(dir.file("in/.ppm"), other_picture());
+  write_file(dir.file("in/z.ppm"), other_picture());
+  setenv("TESSERA_FRAMES", TESSERA_FRAMES_BINARY, 1);
+  const ProcessResult first = run({"--shared", dir.file("in"), dir.file("in"), "--previews", "--view", "--scale", "2"});
+  ASSERT_EQ(first.exit_status, 0) << first.standard_error;
+  const std::vector<std::string> after_first = directory_entries(dir.path() / "in");
+  EXPECT_EQ(after_first, (std::vector<std::string>{".ppm", ".ppm.bin", ".ppm.png", ".ppm.preview.ppm", "a.bin", "a.png",
+                                                   "a.ppm", "a.preview.ppm", "z.bin", "z.png", "z.ppm", "z.preview.ppm"}));
+  const std::optional<view_test::Picture> png = view_test::read_png(dir.file("in/z.png"));
+  ASSERT_TRUE(png);
+  const std::optional<view_test::Picture> plain = [&] {
+    run_process(TESSERA_VIEW_BINARY, {dir.file("in/z.bin"), dir.file("plain.png")});
+    return view_test::read_png(dir.file("plain.png"));
+  }();
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(png->width, 2 * plain->width);
+  // Run again: the same three pictures, the same files.
+  const std::string screen = read_file(dir.file("in/a.bin"));
+  const ProcessResult second = run({"--shared", dir.file("in"), dir.file("in"), "--previews"});
+  ASSERT_EQ(second.exit_status, 0) << second.standard_error;
+  EXPECT_EQ(directory_entries(dir.path() / "in"), after_first);
+  EXPECT_TRUE(read_file(dir.file("in/a.bin")) == screen);
+  const ProcessResult no_value = run({"--shared", dir.file("in"), dir.file("out"), "--delta"});
+  unsetenv("TESSERA_FRAMES");
+  EXPECT_EQ(no_value.exit_status, 2) << no_value.standard_error;
+  EXPECT_FALSE(file_exists(dir.file("out")));
+  EXPECT_FALSE(file_exists(dir.file("--")));
+  EXPECT_TRUE(directory_entries(scratch_).empty());
 }
 
 }  // namespace
