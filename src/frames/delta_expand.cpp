@@ -12,6 +12,7 @@
 #include "frames/delta_file.h"
 #include "frames/frames_checks.h"
 #include "frames/frames_messages.h"
+#include "frames/staged_outputs.h"
 #include "output/file_identity.h"
 #include "screen/screen_file.h"
 
@@ -69,8 +70,12 @@ int expand_delta_run(const FramesOptions& options) {
     print_frames_failure(quoted_name(options.output_dir), std::string("cannot create the folder: ") + std::strerror(errno));
     return FRAMES_EXIT_FAILURE;
   }
+  StagedOutputs staged;
+  staged_outputs_make_room(screens.size());
   for (std::size_t k = 0; k < screens.size(); ++k)
-    if (!told_written(outputs[k].screen_path, write_screen_bytes(screens[k], outputs[k].screen_path.c_str())))
+    if (!staged_outputs_add(staged, outputs[k].screen_path, [&](OutputFile& file) {
+          output_file_write(file, screens[k].data(), screens[k].size());
+        }))
       return FRAMES_EXIT_FAILURE;
-  return FRAMES_EXIT_SUCCESS;
+  return staged_outputs_commit(staged) ? FRAMES_EXIT_SUCCESS : FRAMES_EXIT_FAILURE;
 }

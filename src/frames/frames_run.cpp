@@ -27,6 +27,7 @@
 #include "frames/scene_cuts.h"
 #include "frames/shared_search.h"
 #include "frames/split_search.h"
+#include "frames/staged_outputs.h"
 #include "image/image.h"
 #include "output/output_file.h"
 #include "screen/screen_file.h"
@@ -103,19 +104,14 @@ struct FrameOutputs {
   ImagePtr preview;
 };
 
-bool write_frame(const FrameNames& frame, const FrameOutputs& outputs, bool previews) {
-  if (previews && !told_written(frame.preview_path, image_save(outputs.preview.get(), frame.preview_base.c_str())))
+// Stages one frame's files, its preview before its screen file.
+bool stage_frame(StagedOutputs& staged, const FrameNames& frame, const FrameOutputs& outputs, bool previews) {
+  if (previews &&
+      !staged_outputs_add(staged, frame.preview_path, [&](OutputFile& file) { image_write(file, *outputs.preview); }))
     return false;
-  return told_written(frame.screen_path, write_screen_bytes(outputs.screen, frame.screen_path.c_str()));
-}
-
-bool write_delta(const std::string& path, const DeltaFile& delta) {
-  OutputFile file;
-  if (output_file_open(file, path.c_str())) {
-    output_file_write(file, delta.bytes.data(), delta.bytes.size());
-    output_file_finish(file);
-  }
-  return told_written(path, file.outcome);
+  return staged_outputs_add(staged, frame.screen_path, [&](OutputFile& file) {
+    output_file_write(file, outputs.screen.data(), outputs.screen.size());
+  });
 }
 
 // The frames' names: those on the command line, then those of the list.
@@ -284,7 +280,11 @@ int run(const FramesOptions& options) {
   SummedTotal drawn_anew_sum = 0;
   SteadyState steady;
   DeltaFile delta;
-  std::vector<FrameOutputs> outputs(static_cast<std::size_t>(count));
+  // Every output is written beside its name as its frame is told, and all
+  // are put in place at the end, the delta last: a run stopped before then
+  // changes no file.
+  StagedOutputs staged;
+  staged_outputs_make_room(static_cast<std::size_t>(count) * (options.previews ? 2 : 1) + 1);
   const auto work_for = [&](std::size_t at) {
     FrameWork work;
     work.colours = searched.colours[at];
@@ -338,9 +338,14 @@ int run(const FramesOptions& options) {
       line += "; alone " + colours_text(own_colours) + "; error=" + sum_text(own_total);
     }
     frames_progress_line(progress, (line + "\n").c_str());
-    outputs[at].screen = drawn->conversion.screen_file;
-    if (options.previews) outputs[at].preview = std::move(drawn->conversion.preview);
+    FrameOutputs frame_outputs;
+    frame_outputs.screen = drawn->conversion.screen_file;
+    if (options.previews) frame_outputs.preview = std::move(drawn->conversion.preview);
     drawn.reset();
+    if (!stage_frame(staged, frame, frame_outputs, options.previews)) {
+      frames_progress_clear(progress);
+      return FRAMES_EXIT_FAILURE;
+    }
   }
   frames_progress_clear(progress);
   if (options.steady)
@@ -366,13 +371,11 @@ int run(const FramesOptions& options) {
                    price_text(shared_sum, own_sum).c_str(), sum_text(own_sum).c_str());
     }
   }
-  // Every frame is drawn before any file is written, the delta last: a run
-  // stopped before this point has changed nothing.
-  for (int k = 0; k < count; ++k)
-    if (!write_frame(frames[static_cast<std::size_t>(k)], outputs[static_cast<std::size_t>(k)], options.previews))
-      return FRAMES_EXIT_FAILURE;
-  if (!options.delta_path.empty() && !write_delta(options.delta_path, delta)) return FRAMES_EXIT_FAILURE;
-  return FRAMES_EXIT_SUCCESS;
+  if (!options.delta_path.empty() &&
+      !staged_outputs_add(staged, options.delta_path,
+                          [&](OutputFile& file) { output_file_write(file, delta.bytes.data(), delta.bytes.size()); }))
+    return FRAMES_EXIT_FAILURE;
+  return staged_outputs_commit(staged) ? FRAMES_EXIT_SUCCESS : FRAMES_EXIT_FAILURE;
 }
 
 }  // namespace

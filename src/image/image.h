@@ -41,6 +41,7 @@ std::optional<std::string> path_concat(std::string_view base, std::string_view s
 #include "output/output_outcome.h"
 
 struct FileIdentity;
+struct OutputFile;
 
 // The image read from base + ".pgm", ".ppm" or ".pfm" (first that opens with
 // its magic), or null. source, when given, is set to the file that was read
@@ -60,3 +61,7 @@ const char* image_extension(std::int32_t kind) noexcept;
 // output_file.h): what became of it. A file that could not be written whole
 // leaves what was there before as it was.
 OutputOutcome image_save(const Image* image, const char* base) noexcept;
+
+// The file image_save writes, into an output already open; false (and
+// nothing written) for an unknown kind.
+bool image_write(OutputFile& file, const Image& image) noexcept;

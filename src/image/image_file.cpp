@@ -144,6 +144,17 @@ const char* image_extension(std::int32_t kind) noexcept {
   return found != nullptr ? found->extension : nullptr;
 }
 
+bool image_write(OutputFile& file, const Image& image) noexcept {
+  const FileKind* kind = file_kind_of(image.kind);
+  if (kind == nullptr) return false;
+  char header[64];
+  const int length = std::snprintf(header, sizeof header, "%s\n%u %u\n255\n", kind->magic, image.width, image.height);
+  output_file_write(file, header, static_cast<std::size_t>(length));
+  const std::size_t row_bytes = static_cast<std::size_t>(image.width) * bytes_per_pixel(image.kind);
+  for (std::uint32_t y = 0; y < image.height; ++y) output_file_write(file, image.rows[y], row_bytes);
+  return true;
+}
+
 OutputOutcome image_save(const Image* image, const char* base) noexcept {
   OutputOutcome nothing;
   nothing.step = STEP_OPEN;
@@ -159,12 +170,7 @@ OutputOutcome image_save(const Image* image, const char* base) noexcept {
     }
     OutputFile file;
     if (!output_file_open(file, path->c_str())) return file.outcome;
-    char header[64];
-    const int length = std::snprintf(header, sizeof header, "%s\n%u %u\n255\n", kind->magic, image->width,
-                                     image->height);
-    output_file_write(file, header, static_cast<std::size_t>(length));
-    const std::size_t row_bytes = static_cast<std::size_t>(image->width) * bytes_per_pixel(image->kind);
-    for (std::uint32_t y = 0; y < image->height; ++y) output_file_write(file, image->rows[y], row_bytes);
+    image_write(file, *image);
     output_file_finish(file);
     return file.outcome;
   }

@@ -160,7 +160,14 @@ int create_named(OutputFile& file, mode_t mode) noexcept {
     file.temporary[0] = '\0';
     return -1;
   }
-  pending_temporary_set(file.folder, file.temporary);
+  if (!pending_temporary_set(file.folder, file.temporary)) {
+    // Unknown to the handlers, it could be left behind: not made at all.
+    unlinkat(file.folder, file.temporary, 0);
+    close(fd);
+    file.temporary[0] = '\0';
+    errno = ENOMEM;
+    return -1;
+  }
   return fd;
 }
 
@@ -202,7 +209,12 @@ bool name_anonymous(OutputFile& file) noexcept {
     file.temporary[0] = '\0';
     return false;
   }
-  pending_temporary_set(file.folder, file.temporary);
+  if (!pending_temporary_set(file.folder, file.temporary)) {
+    note_failure(file, STEP_LINK, ENOMEM);
+    unlinkat(file.folder, file.temporary, 0);
+    file.temporary[0] = '\0';
+    return false;
+  }
   file.anonymous = false;
   return true;
 }
@@ -221,9 +233,11 @@ bool link_anonymous_as_name(OutputFile& file) noexcept {
 
 void remove_temporary(OutputFile& file) noexcept {
   const CleanupSignalsHeld held;
-  if (file.temporary[0] != '\0') unlinkat(file.folder, file.temporary, 0);
+  if (file.temporary[0] != '\0') {
+    unlinkat(file.folder, file.temporary, 0);
+    pending_temporary_clear(file.folder, file.temporary);
+  }
   file.temporary[0] = '\0';
-  pending_temporary_clear();
 }
 
 void discard_temporary(OutputFile& file) noexcept {
@@ -427,34 +441,48 @@ bool open_file(OutputFile& file, const OutputTarget& target) noexcept {
   return true;
 }
 
-void finish_replacing(OutputFile& file) noexcept {
+// All of a replacement but the rename: the new file whole on the disk under
+// its temporary name, known to the handlers. Its descriptor goes, but where
+// the anonymous file is yet to be linked in as the name itself.
+void stage_replacing(OutputFile& file) noexcept {
   // The bytes reach the disk before the name does, so that a crash right
   // after the rename does not leave an empty file under it.
   int error = 0;
   if (file.ok && !sync_file(file.fd, STEP_SYNC, error)) note_failure(file, STEP_SYNC, error);
+  if (file.ok && !file.link_as_name && file.anonymous) {
+    const CleanupSignalsHeld held;
+    name_anonymous(file);
+  }
+  if (!file.ok) {
+    discard_temporary(file);
+    return;
+  }
+  if (!file.link_as_name) close_descriptor(file.fd);
+}
+
+void commit_replacing(OutputFile& file) noexcept {
   bool refused = false;
   {
     const CleanupSignalsHeld held;
-    if (file.ok && file.link_as_name) {
+    if (file.link_as_name) {
       link_anonymous_as_name(file);
     } else {
-      if (file.ok && file.anonymous) name_anonymous(file);
-      if (file.ok) {
-        const bool renamed = !output_fault_hits(STEP_RENAME) &&
-                             renameat(file.folder, file.temporary, file.folder, file.name) == 0;
-        if (!renamed) {
-          if (errno == EBUSY || errno == EXDEV) {
-            refused = true;
-          } else {
-            note_failure(file, STEP_RENAME, errno);
-          }
+      const bool renamed = !output_fault_hits(STEP_RENAME) &&
+                           renameat(file.folder, file.temporary, file.folder, file.name) == 0;
+      if (!renamed) {
+        if (errno == EBUSY || errno == EXDEV) {
+          // The old file is rewritten with what the temporary file holds,
+          // read through a descriptor of it before its name goes.
+          refused = true;
+          file.fd = openat(file.folder, file.temporary, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+          if (file.fd < 0) note_failure(file, STEP_RENAME, errno);
+        } else {
+          note_failure(file, STEP_RENAME, errno);
         }
       }
-      if (!file.ok || refused) {
-        if (file.temporary[0] != '\0') unlinkat(file.folder, file.temporary, 0);
-      }
+      if (!file.ok || refused) unlinkat(file.folder, file.temporary, 0);
+      pending_temporary_clear(file.folder, file.temporary);
       file.temporary[0] = '\0';
-      pending_temporary_clear();
     }
   }
   if (file.ok && refused) {
@@ -482,14 +510,40 @@ void finish_stream(OutputFile& file) noexcept {
   else file.outcome.done = file.streamed > 0 ? OUTPUT_STREAM_CUT : OUTPUT_NOT_WRITTEN;
 }
 
+// What every end of a write does: the descriptors go, and a failure says
+// what became of the file.
+void end_file(OutputFile& file) noexcept {
+  close_descriptor(file.fd);
+  close_descriptor(file.folder);
+  free_staged(file);
+  std::free(file.buffer);
+  file.buffer = nullptr;
+  file.way = OUTPUT_CLOSED;
+  file.staged_whole = false;
+  if (!file.ok) {
+    if (file.outcome.done != OUTPUT_LEFT_EMPTY && file.outcome.done != OUTPUT_STREAM_CUT)
+      file.outcome.done = OUTPUT_NOT_WRITTEN;
+    file.outcome.step = file.failed_step;
+    file.outcome.error = file.error;
+  }
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
   if (way == OUTPUT_CLOSED) {
     free_staged(*this);
+    std::free(buffer);
     return;
   }
+  // Given up, staged or not: the temporary file goes and the old file stays.
   if (ok) note_failure(*this, STEP_GIVEN_UP, 0);
+  if (way == OUTPUT_REPLACING) {
+    flush_buffer(*this);
+    if (temporary[0] != '\0' || fd >= 0) discard_temporary(*this);
+    end_file(*this);
+    return;
+  }
   output_file_finish(*this);
 }
 
@@ -501,6 +555,7 @@ bool output_file_open(OutputFile& file, const char* path) noexcept {
     output_file_finish(file);
   }
   free_staged(file);
+  file.staged_whole = false;
   file.path = path;
   file.ok = false;
   file.error = 0;
@@ -514,8 +569,11 @@ bool output_file_open(OutputFile& file, const char* path) noexcept {
   file.buffered = 0;
   file.temporary[0] = '\0';
   bool opened = false;
+  if (file.buffer == nullptr) file.buffer = static_cast<unsigned char*>(std::malloc(OUTPUT_BUFFER_BYTES));
   if (path == nullptr) {
     note_failure(file, STEP_OPEN, EINVAL);
+  } else if (file.buffer == nullptr) {
+    note_failure(file, STEP_OPEN, ENOMEM);
   } else {
     const OutputTarget target = output_target_find(path);
     switch (target.kind) {
@@ -553,30 +611,47 @@ void output_file_write(OutputFile& file, const void* bytes, std::size_t count) n
 
 void output_file_put(OutputFile& file, unsigned char byte) noexcept { output_file_write(file, &byte, 1); }
 
-bool output_file_finish(OutputFile& file) noexcept {
+bool output_file_stage(OutputFile& file) noexcept {
   if (file.way == OUTPUT_CLOSED) return false;
+  if (file.staged_whole) return file.ok;
   if (!file.ok && file.failed_step == STEP_NONE) note_failure(file, STEP_GIVEN_UP, 0);
   flush_buffer(file);
+  std::free(file.buffer);
+  file.buffer = nullptr;
   switch (file.way) {
-    case OUTPUT_REPLACING:
-      if (file.ok) {
-        finish_replacing(file);
-      } else {
-        discard_temporary(file);
-      }
-      break;
-    case OUTPUT_IN_PLACE: finish_in_place(file); break;
-    case OUTPUT_STREAM: finish_stream(file); break;
+    case OUTPUT_REPLACING: stage_replacing(file); break;
+    case OUTPUT_IN_PLACE: break;  // the new bytes are gathered; the old file is untouched until the commit
+    case OUTPUT_STREAM:
+      // A device or a pipe takes the bytes as they come: there is nothing to
+      // hold back.
+      finish_stream(file);
+      end_file(file);
+      return file.ok;
     case OUTPUT_CLOSED: break;
   }
-  close_descriptor(file.folder);
-  free_staged(file);
-  file.way = OUTPUT_CLOSED;
   if (!file.ok) {
-    if (file.outcome.done != OUTPUT_LEFT_EMPTY && file.outcome.done != OUTPUT_STREAM_CUT)
-      file.outcome.done = OUTPUT_NOT_WRITTEN;
-    file.outcome.step = file.failed_step;
-    file.outcome.error = file.error;
+    end_file(file);
+    return false;
   }
+  file.staged_whole = true;
+  return true;
+}
+
+bool output_file_commit(OutputFile& file) noexcept {
+  if (file.way == OUTPUT_CLOSED) return file.ok && output_written(file.outcome);
+  if (!file.staged_whole && !output_file_stage(file)) return false;
+  if (file.way == OUTPUT_CLOSED) return file.ok;  // a stream, written already
+  switch (file.way) {
+    case OUTPUT_REPLACING: commit_replacing(file); break;
+    case OUTPUT_IN_PLACE: finish_in_place(file); break;
+    case OUTPUT_STREAM:
+    case OUTPUT_CLOSED: break;
+  }
+  end_file(file);
   return file.ok;
+}
+
+bool output_file_finish(OutputFile& file) noexcept {
+  if (file.way == OUTPUT_CLOSED) return false;
+  return output_file_commit(file);
 }

@@ -30,8 +30,8 @@
 // A replacement is final once renamed: a folder sync that fails after it is
 // a warning on a written file, not a failure.
 //
-// One file is written at a time: the signal handlers know of one temporary
-// file.
+// The signal handlers know every temporary file there is, so that a signal
+// that ends the process leaves none of them.
 
 #include <climits>
 #include <cstddef>
@@ -78,7 +78,8 @@ struct OutputFile {
   std::size_t staged_size = 0;
   std::size_t staged_capacity = 0;
   std::size_t buffered = 0;
-  unsigned char buffer[OUTPUT_BUFFER_BYTES];
+  unsigned char* buffer = nullptr;  // OUTPUT_BUFFER_BYTES, while being written
+  bool staged_whole = false;        // output_file_stage has run: only the commit is left
 };
 
 // Opens path for writing. False (and error and outcome say why) when it
@@ -93,6 +94,17 @@ void output_file_put(OutputFile& file, unsigned char byte) noexcept;
 // is removed and the old file stays as it was; a device or a pipe keeps
 // what it took.
 bool output_file_finish(OutputFile& file) noexcept;
+
+// For a program that writes several files as one: all of output_file_finish
+// but its last step. A replacement is whole on the disk under its temporary
+// name, a write in place gathered in memory; the old file is as it was.
+// output_file_commit then puts it in place (renames it, or writes the old
+// file), and is short; a file given up after staging (destroyed, or never
+// committed) leaves the old file and no temporary. A device or a pipe is
+// written as it comes, staged or not. False when it cannot be written
+// whole; outcome says why.
+bool output_file_stage(OutputFile& file) noexcept;
+bool output_file_commit(OutputFile& file) noexcept;
 
 // For tests: whether the temporary file may be made without a name (true
 // unless set otherwise), so that the named fallback can be tried too.

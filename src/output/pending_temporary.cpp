@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -35,16 +36,21 @@ int realtime_count() noexcept { return 0; }
 // Far more than any system's real-time signals (Linux has 32 or 33).
 constexpr int MAX_SIGNALS = FIXED_COUNT + 64;
 
-// What the handler may touch: a descriptor, a name in a static buffer and a
-// flag, since it may do no more than unlink the file.
-volatile sig_atomic_t pending = 0;
-int pending_folder = -1;
-char pending_name[NAME_MAX + 1];
+// What the handler may touch: descriptors and names in a block obtained
+// beforehand, and their count, since it may do no more than unlink the
+// files. The block is changed only with the signals held.
+struct Pending {
+  int folder;
+  char name[NAME_MAX + 1];
+};
+Pending* pending = nullptr;
+volatile sig_atomic_t pending_count = 0;
+std::size_t pending_capacity = 0;
 bool installed[MAX_SIGNALS];
 
 void remove_and_stop(int signal_number) {
-  if (pending != 0) unlinkat(pending_folder, pending_name, 0);
-  pending = 0;
+  for (sig_atomic_t i = 0; i < pending_count; ++i) unlinkat(pending[i].folder, pending[i].name, 0);
+  pending_count = 0;
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -82,12 +88,9 @@ CleanupSignalsHeld::CleanupSignalsHeld() noexcept {
 
 CleanupSignalsHeld::~CleanupSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
-void pending_temporary_set(int folder, const char* name) noexcept {
-  const std::size_t length = std::strlen(name);
-  if (length >= sizeof pending_name) return;
-  std::memcpy(pending_name, name, length + 1);
-  pending_folder = folder;
-  pending = 1;
+namespace {
+
+void install_handlers() noexcept {
   struct sigaction action {};
   action.sa_handler = remove_and_stop;
   action.sa_mask = cleanup_set();
@@ -100,8 +103,7 @@ void pending_temporary_set(int folder, const char* name) noexcept {
   }
 }
 
-void pending_temporary_clear() noexcept {
-  pending = 0;
+void remove_handlers() noexcept {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -110,4 +112,41 @@ void pending_temporary_clear() noexcept {
       sigaction(cleanup_signal(i), &default_action, nullptr);
       installed[i] = false;
     }
+}
+
+}  // namespace
+
+bool pending_temporary_set(int folder, const char* name) noexcept {
+  const std::size_t length = std::strlen(name);
+  if (length >= sizeof pending[0].name) return false;
+  const auto count = static_cast<std::size_t>(pending_count);
+  if (count == pending_capacity) {
+    // Grown by a new block, the old one kept until the count is over: the
+    // handler never sees a block being filled.
+    const std::size_t capacity = pending_capacity == 0 ? 4 : 2 * pending_capacity;
+    Pending* grown = static_cast<Pending*>(std::malloc(capacity * sizeof(Pending)));
+    if (grown == nullptr) return false;
+    if (count > 0) std::memcpy(grown, pending, count * sizeof(Pending));
+    Pending* old = pending;
+    pending = grown;
+    pending_capacity = capacity;
+    std::free(old);
+  }
+  pending[count].folder = folder;
+  std::memcpy(pending[count].name, name, length + 1);
+  pending_count = static_cast<sig_atomic_t>(count + 1);
+  if (count == 0) install_handlers();
+  return true;
+}
+
+void pending_temporary_clear(int folder, const char* name) noexcept {
+  const auto count = static_cast<std::size_t>(pending_count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pending[i].folder != folder || std::strcmp(pending[i].name, name) != 0) continue;
+    // The last one takes its place, so that the first count stay whole.
+    if (i + 1 < count) pending[i] = pending[count - 1];
+    pending_count = static_cast<sig_atomic_t>(count - 1);
+    break;
+  }
+  if (pending_count == 0) remove_handlers();
 }

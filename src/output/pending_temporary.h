@@ -1,7 +1,9 @@
 #pragma once
-// The one named temporary file an output is being written into, as the
-// signal handlers know it: a signal whose default action would end the
-// process removes the file first, then ends the process as it would have.
+// The named temporary files outputs are being written into, as the signal
+// handlers know them: a signal whose default action would end the process
+// removes the files first, then ends the process as it would have. Most
+// often there is one; a program that puts many files in place at once (see
+// output_file_stage) has one for each until they are.
 //
 // Only signals at their default action get the handler: one that is ignored
 // (nohup, a shell's background job) would not have ended the process, and
@@ -25,10 +27,11 @@ class CleanupSignalsHeld {
 };
 
 // With the signals held: the file named name in the folder open as folder is
-// the temporary one until pending_temporary_clear. The handlers are
-// installed here and taken away again by pending_temporary_clear.
-void pending_temporary_set(int folder, const char* name) noexcept;
-void pending_temporary_clear() noexcept;
+// a temporary one until pending_temporary_clear with the same folder and
+// name. The handlers are installed with the first and taken away again when
+// none is left. False (and nothing known) when no memory is left for it.
+bool pending_temporary_set(int folder, const char* name) noexcept;
+void pending_temporary_clear(int folder, const char* name) noexcept;
 
 // The signals the handlers take (for tests: the ones whose default action
 // ends the process and that another process may send).

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -185,6 +186,33 @@ TEST_F(SceneCuts, TheDeltaSetsTheRegistersAtTheCutAndReadsBackEveryScreen) {
   const std::string a = screen("out", "a");
   EXPECT_EQ(delta.substr(20, 2), a.substr(0, 2));
   EXPECT_EQ(delta[22], '\x02');
+}
+
+// Every output is written whole beside its name before any is put in
+// place: a run that cannot write its last output (the delta, past a limit on
+// the size of a file) leaves every old file and no temporary one.
+TEST_F(SceneCuts, ARunThatCannotWriteItsLastOutputChangesNoFile) {
+  const ProcessResult first = frames({"--delta", "out/seq.delta", "--delta-format", "1", "out"});
+  ASSERT_EQ(first.exit_status, 0) << first.standard_error;
+  std::vector<std::string> before;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "out"))
+    before.push_back(entry.path().filename().string() + " " + read_file(entry.path().string()));
+  std::sort(before.begin(), before.end());
+  // Other pictures under the same names, so that every output would change.
+  write_file(dir_.file("a.ppm"), pattern(8));
+  write_file(dir_.file("b.ppm"), pattern(9));
+  write_file(dir_.file("c.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  setenv("TESSERA_THREADS", "2", 1);
+  std::vector<std::string> args{"--delta", "out/seq.delta", "--delta-format", "1", "out"};
+  args.insert(args.end(), names_.begin(), names_.end());
+  // A screen file (9,074 bytes) fits; the delta (over 11,000 a frame) does not.
+  const ProcessResult second = run_process(TESSERA_FRAMES_BINARY, args, dir_.path().string(), 20000);
+  EXPECT_NE(second.exit_status, 0);
+  std::vector<std::string> after;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "out"))
+    after.push_back(entry.path().filename().string() + " " + read_file(entry.path().string()));
+  std::sort(after.begin(), after.end());
+  EXPECT_TRUE(after == before) << "an old file changed, or a temporary one was left";
 }
 
 // Frames that can be read only once: a pipe and a FIFO.

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,36 @@ TEST_P(OutputFileTest, WriteGivenUpOrLeftUnfinishedLeavesTheOldFile) {
     EXPECT_EQ(read_file(path("out.bin")), "old");
     EXPECT_EQ(directory_entries(dir_.path()), std::vector<std::string>{"out.bin"});
   }
+}
+
+// Staged files change nothing until committed, and one given up after
+// staging leaves its old file and no temporary; the others commit whole.
+TEST_P(OutputFileTest, StagedFilesComeInPlaceOnlyWhenCommitted) {
+  write_file(path("a.bin"), "old a");
+  write_file(path("b.bin"), "old b");
+  auto a = std::make_unique<OutputFile>();
+  auto b = std::make_unique<OutputFile>();
+  OutputFile c;
+  ASSERT_TRUE(output_file_open(*a, path("a.bin").c_str()));
+  ASSERT_TRUE(output_file_open(*b, path("b.bin").c_str()));
+  ASSERT_TRUE(output_file_open(c, path("c.bin").c_str()));
+  output_file_write(*a, "new a", 5);
+  output_file_write(*b, "new b", 5);
+  output_file_write(c, "new c", 5);
+  ASSERT_TRUE(output_file_stage(*a));
+  ASSERT_TRUE(output_file_stage(*b));
+  ASSERT_TRUE(output_file_stage(c));
+  EXPECT_EQ(read_file(path("a.bin")), "old a");
+  EXPECT_EQ(read_file(path("b.bin")), "old b");
+  EXPECT_FALSE(file_exists(path("c.bin")));
+  b.reset();  // given up
+  EXPECT_TRUE(output_file_commit(*a));
+  EXPECT_TRUE(output_file_commit(c));
+  EXPECT_EQ(a->outcome.done, OUTPUT_REPLACED);
+  EXPECT_EQ(read_file(path("a.bin")), "new a");
+  EXPECT_EQ(read_file(path("b.bin")), "old b");
+  EXPECT_EQ(read_file(path("c.bin")), "new c");
+  EXPECT_EQ(directory_entries(dir_.path()), (std::vector<std::string>{"a.bin", "b.bin", "c.bin"}));
 }
 
 TEST_P(OutputFileTest, NewFileModeIsWhatTheUmaskLeavesOf0666) {
@@ -321,6 +352,32 @@ TEST_P(StoppedBySignal, RemovesTheTemporaryFileAndEndsAsTheSignalWould) {
   EXPECT_EXIT(child(), ::testing::KilledBySignal(signal_number), "");
   EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(directory_entries(dir_.path()), std::vector<std::string>{"out.bin"});
+}
+
+// Several files staged at once: each is whole under its temporary name
+// while the old file keeps its own; a signal removes every temporary file.
+TEST_P(StoppedBySignal, RemovesEveryStagedFile) {
+  const int signal_number = GetParam();
+  const std::vector<std::string> names{"a.bin", "b.bin", "c.bin"};
+  for (const std::string& name : names) write_file(dir_.file(name), "old " + name);
+  const auto child = [&] {
+    no_core_files();
+    ::signal(signal_number, SIG_DFL);
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(dir_.file(name));
+    OutputFile files[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (!output_file_open(files[i], paths[i].c_str())) std::_Exit(2);
+      output_file_write(files[i], "new", 3);
+      if (!output_file_stage(files[i])) std::_Exit(3);
+    }
+    if (directory_entries(dir_.path()).size() != 6) std::_Exit(4);
+    kill(getpid(), signal_number);
+    std::_Exit(5);  // not reached: the signal ends the process
+  };
+  EXPECT_EXIT(child(), ::testing::KilledBySignal(signal_number), "");
+  EXPECT_EQ(directory_entries(dir_.path()), names);
+  for (const std::string& name : names) EXPECT_EQ(read_file(dir_.file(name)), "old " + name);
 }
 
 std::vector<int> cleanup_signals() {
