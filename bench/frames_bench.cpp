@@ -7,9 +7,11 @@
 // of sharing (--compare), and with and without --steady 0 the share of cells
 // that change from frame to frame and the error of the drawn frames.
 //
-// Usage: frames_bench [--quick] [--threads N]
+// Usage: frames_bench [--quick | --scene-cuts] [--threads N]
 //
-// --quick runs 8 frames of each kind only. The table goes to standard output
+// --quick runs 8 frames of each kind only. --scene-cuts measures colours
+// that change at scene cuts against the batch way instead, with the delta
+// file's sizes, steady cells at several thresholds and the split's own time. The table goes to standard output
 // in Markdown. Exit status 1 when a run fails.
 
 #include <fcntl.h>
@@ -33,6 +35,8 @@
 #include "colour/colour_distance.h"
 #include "colour/linear_image.h"
 #include "driver/thread_count.h"
+#include "frames/scene_split.h"
+#include "search/combination_list.h"
 #include "image/image.h"
 
 extern char** environ;
@@ -136,6 +140,15 @@ std::vector<Kind> kinds() {
        [base](int k, int) {
          if (k == 0) return base;
          return gradient_picture(1000 + static_cast<unsigned>(k));
+       }},
+      // Six scenes of four frames (four of two in 8 frames), each a still
+      // picture: where one set of colours costs most.
+      {"slide show", false,
+       [base](int k, int n) {
+         const int per_scene = n >= 24 ? 4 : 2;
+         const int scene = k / per_scene;
+         if (scene == 0) return base;
+         return gradient_picture(2000 + static_cast<unsigned>(scene));
        }},
   };
 }
@@ -274,24 +287,185 @@ std::optional<SteadyFigures> steady_figures(const std::string& folder, const std
   return figures;
 }
 
+// The number after a word in a line of text ("found in 3 rounds"), or -1.
+long number_after(const std::string& text, const std::string& word) {
+  const std::size_t at = text.find(word);
+  if (at == std::string::npos) return -1;
+  return std::strtol(text.c_str() + at + word.size(), nullptr, 10);
+}
+
+std::vector<std::string> make_frames(const Kind& kind, int n, const std::string& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  std::vector<std::string> frames;
+  for (int k = 0; k < n; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%03d.ppm", k);
+    frames.push_back(folder + name);
+    if (!write_ppm(frames.back(), kind.make(k, n))) return {};
+  }
+  return frames;
+}
+
+std::size_t file_size_of(const std::string& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  return error ? 0 : static_cast<std::size_t>(size);
+}
+
+// The split alone, on made-up totals: 1,000 frames under every combination,
+// the best split for every count of changes up to 20.
+double split_seconds() {
+  CombinationList list;
+  combination_list_make(list);
+  SplitTable table;
+  split_table_reset(table, 1000, list.count);
+  std::mt19937_64 random(1);
+  for (SummedTotal& v : table.value) v = static_cast<SummedTotal>(random() % (std::uint64_t{1} << 54));
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<SceneSplit> rows = scene_split_by_changes(table, 20);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return rows.size() == 21 ? seconds : -1.0;
+}
+
+// --scene-cuts: colours that change at scene cuts against the batch way, at
+// one thread, 24 frames of each kind; the delta file's sizes; steady cells
+// at several thresholds; the split's own time at 1,000 frames.
+int scene_cuts_bench(const std::string& scratch, int most) {
+  bool failed = false;
+  std::vector<std::string> delta_rows;
+  std::vector<std::string> steady_rows;
+  std::printf("| sequence | batch, processor | --changes 0 | ratio | --changes 2 | ratio | rounds, exact measures | "
+              "--changes 5 | ratio | rounds, exact measures | price at 0, 1, 2, 3, 4, 5 changes |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  const std::vector<Kind> all_kinds = kinds();
+  for (std::size_t kind_index = 0; kind_index < all_kinds.size(); ++kind_index) {
+    const Kind& kind = all_kinds[kind_index];
+    const int n = 24;
+    const std::string folder = scratch + "/cuts-" + std::to_string(kind_index);
+    const std::vector<std::string> frames = make_frames(kind, n, folder);
+    if (frames.empty()) return 1;
+    double batch = 0.0;
+    for (const std::string& frame : frames) {
+      const Run one = run({TESSERA_BINARY, frame.substr(0, frame.size() - 4), folder + "/p", folder + "/s.bin"}, 1,
+                          folder + "/t.err");
+      failed = failed || !one.ok;
+      batch += one.processor_seconds;
+    }
+    std::string cells[3];
+    const char* changes[3] = {"0", "2", "5"};
+    for (int c = 0; c < 3; ++c) {
+      std::vector<std::string> args{TESSERA_FRAMES_BINARY, "--changes", changes[c], folder + "/out"};
+      args.insert(args.end(), frames.begin(), frames.end());
+      const Run r = run(args, 1, folder + "/f.err");
+      failed = failed || !r.ok;
+      char cell[160];
+      if (c == 0) {
+        std::snprintf(cell, sizeof cell, "%.2f s | %.3f", r.processor_seconds, r.processor_seconds / batch);
+      } else {
+        std::snprintf(cell, sizeof cell, "%.2f s | %.3f | %ld, %ld", r.processor_seconds, r.processor_seconds / batch,
+                      number_after(r.standard_error, "found in "), number_after(r.standard_error, "pass ("));
+      }
+      cells[c] = cell;
+    }
+    std::vector<std::string> compare{TESSERA_FRAMES_BINARY, "--compare", "--changes", "5", folder + "/cmp"};
+    compare.insert(compare.end(), frames.begin(), frames.end());
+    const Run c = run(compare, most, folder + "/c.err");
+    failed = failed || !c.ok;
+    std::string prices;
+    for (int m = 0; m <= 5; ++m) {
+      const std::string key = "at most " + std::to_string(m) + (m == 1 ? " change: " : " changes: ");
+      const std::size_t at = c.standard_error.find(key);
+      const std::size_t end = at == std::string::npos ? at : c.standard_error.find("% above", at);
+      const std::size_t start = end == std::string::npos ? end : c.standard_error.rfind(' ', end);
+      prices += (m > 0 ? ", " : "") + (start == std::string::npos ? std::string("?") : c.standard_error.substr(start + 1, end - start - 1) + " %");
+    }
+    std::printf("| %s | %.2f s | %s | %s | %s | %s |\n", kind.name, batch, cells[0].c_str(), cells[1].c_str(),
+                cells[2].c_str(), prices.c_str());
+    std::fflush(stdout);
+
+    // The delta's sizes against the screen files, with and without steady
+    // cells, in both versions.
+    std::size_t sizes[4] = {};
+    const char* forms[4][2] = {{"1", nullptr}, {"2", nullptr}, {"1", "0"}, {"2", "0"}};
+    for (int f = 0; f < 4; ++f) {
+      std::vector<std::string> args{TESSERA_FRAMES_BINARY, "--delta", folder + "/seq.delta", "--delta-format", forms[f][0]};
+      if (forms[f][1] != nullptr) {
+        args.push_back("--steady");
+        args.push_back(forms[f][1]);
+      }
+      args.push_back(folder + "/d");
+      args.insert(args.end(), frames.begin(), frames.end());
+      const Run r = run(args, most, folder + "/d.err");
+      failed = failed || !r.ok;
+      sizes[f] = file_size_of(folder + "/seq.delta");
+    }
+    char row[256];
+    std::snprintf(row, sizeof row, "| %s | %zu B | %zu B | %zu B | %zu B | %zu B |", kind.name,
+                  static_cast<std::size_t>(n) * 9074, sizes[0], sizes[1], sizes[2], sizes[3]);
+    delta_rows.push_back(row);
+
+    // Steady cells: what they keep and what they cost in drawn error.
+    std::string steady_row = std::string("| ") + kind.name;
+    for (const char* threshold : {"1000000000", "10000000000", "100000000000"}) {
+      std::vector<std::string> args{TESSERA_FRAMES_BINARY, "--steady", threshold, folder + "/st"};
+      args.insert(args.end(), frames.begin(), frames.end());
+      const Run r = run(args, most, folder + "/st.err");
+      failed = failed || !r.ok;
+      long kept = 0;
+      for (std::size_t at = r.standard_error.find("; "); at != std::string::npos; at = r.standard_error.find("; ", at + 1)) {
+        const long k = std::strtol(r.standard_error.c_str() + at + 2, nullptr, 10);
+        if (r.standard_error.compare(at + 2 + std::to_string(k).size(), 17, " of 1008 cells ke") == 0) kept += k;
+      }
+      const std::size_t line = r.standard_error.find("drawn error over the sequence: ");
+      const std::size_t comma = line == std::string::npos ? line : r.standard_error.find(", ", line);
+      const std::size_t above = comma == std::string::npos ? comma : r.standard_error.find(" above", comma);
+      char cell[96];
+      std::snprintf(cell, sizeof cell, " | %.1f %% | %s", 100.0 * static_cast<double>(kept) / (1008.0 * (n - 1)),
+                    above == std::string::npos ? "?" : ("+" + r.standard_error.substr(comma + 2, above - comma - 2)).c_str());
+      steady_row += cell;
+    }
+    steady_rows.push_back(steady_row + " |");
+    std::error_code error;
+    fs::remove_all(folder, error);
+  }
+  std::printf("\n| sequence | 24 screen files | delta 1 | delta 2 | delta 1, --steady 0 | delta 2, --steady 0 |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  for (const std::string& row : delta_rows) std::printf("%s\n", row.c_str());
+  std::printf("\n| sequence | kept, T = 10^9 | drawn error added | kept, T = 10^10 | drawn error added | kept, T = 10^11 | "
+              "drawn error added |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const std::string& row : steady_rows) std::printf("%s\n", row.c_str());
+  std::printf("\nthe split alone, 1,000 frames, up to 20 changes: %.3f s\n", split_seconds());
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool quick = false;
+  bool scene_cuts = false;
   int most = usable_processor_count();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       quick = true;
+    } else if (std::strcmp(argv[i], "--scene-cuts") == 0) {
+      scene_cuts = true;
     } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
       most = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: frames_bench [--quick] [--threads N]\n");
+      std::fprintf(stderr, "usage: frames_bench [--quick | --scene-cuts] [--threads N]\n");
       return 2;
     }
   }
   std::error_code error;
   std::string scratch = (fs::temp_directory_path(error) / "frames-bench-XXXXXX").string();
   if (mkdtemp(scratch.data()) == nullptr) return 1;
+  if (scene_cuts) {
+    const int status = scene_cuts_bench(scratch, most);
+    fs::remove_all(scratch, error);
+    return status;
+  }
   std::printf("| sequence | frames | threads | batch, wall | tessera-frames, wall | ratio | batch, processor | "
               "tessera-frames, processor | ratio | peak memory | price of sharing |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -296,22 +297,28 @@ int run(const FramesOptions& options) {
   };
   // Without steady cells the frames do not depend on each other: they are
   // drawn on the search's threads, and told and written in order after.
+  // A few frames for each thread at a time: enough to keep the threads busy,
+  // few enough that the drawings held for their turn stay small.
+  const int window = options.steady ? 1 : 4 * threads;
   std::vector<std::optional<FrameDrawing>> drawings(static_cast<std::size_t>(count));
-  if (!options.steady)
-    draw_on_threads(threads, count, [&](int k) {
-      const auto at = static_cast<std::size_t>(k);
-      drawings[at] = frame_draw(pictures[at], work_for(at), nullptr);
-      pictures[at] = std::vector<std::uint8_t>{};
-      if (drawings[at] && !options.previews) drawings[at]->conversion.preview.reset();
-    }, [&](int done) { frames_progress_frame(progress, done, count); });
+  int drawn_up_to = 0;
   for (int k = 0; k < count; ++k) {
     const auto at = static_cast<std::size_t>(k);
     const FrameNames& frame = frames[at];
     if (options.steady) {
       frames_progress_frame(progress, k + 1, count);
       drawings[at] = frame_draw(pictures[at], work_for(at), &steady);
+    } else if (k == drawn_up_to) {
+      const int first = k;
+      drawn_up_to = std::min(count, k + window);
+      draw_on_threads(threads, drawn_up_to - first, [&](int i) {
+        const auto j = static_cast<std::size_t>(first + i);
+        drawings[j] = frame_draw(pictures[j], work_for(j), nullptr);
+        pictures[j] = std::vector<std::uint8_t>{};
+      }, [&](int done) { frames_progress_frame(progress, first + done, count); });
     }
-    std::optional<FrameDrawing>& drawn = drawings[at];
+    std::optional<FrameDrawing> drawn = std::move(drawings[at]);
+    drawings[at].reset();
     if (!drawn) {
       frames_progress_clear(progress);
       print_failure(quoted_name(frame.path), "no memory to draw it");
