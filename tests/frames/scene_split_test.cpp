@@ -186,4 +186,24 @@ TEST(SplitSearchOnPictures, GivesThePlainWaysSplitsOnAnyNumberOfThreads) {
   }
 }
 
+// The search with bounds alone, without the plain way (for the sanitizers,
+// which need not see the plain way's minutes again): one thread and four
+// settle the same splits by the same work.
+TEST(SplitSearchThreads, GiveTheSameSplitsAndTheSameWork) {
+  const std::vector<std::string> files{read_file(TESSERA_SAMPLE_PPM), shifted_sample(0, 90), pattern(3)};
+  std::string first;
+  for (const int threads : {1, 4}) {
+    std::unique_ptr<SharedSearch> search = search_over(files, threads);
+    ASSERT_NE(search, nullptr);
+    SplitSearch split;
+    split_search_pass(split, *search, ColourChoice{});
+    const std::vector<SceneSplit> rows = split_search_prove(split, *search, 2, {0, 1, 2});
+    std::string run;
+    for (const SceneSplit& row : rows) run += text_of(row) + "\n";
+    run += std::to_string(split.rounds) + " rounds, " + std::to_string(split.exact_measures) + " measures";
+    if (first.empty()) first = run;
+    EXPECT_EQ(run, first) << threads << " threads";
+  }
+}
+
 }  // namespace
