@@ -63,8 +63,12 @@ SceneCuts scene_cuts_find(SplitSearch& split, SharedSearch& search, int max_chan
 }
 
 std::string price_text(SummedTotal sum, SummedTotal own) {
-  const SummedTotal above = sum - own;
+  // A sum may lie below the other (a drawing with kept cells can have less
+  // error than one drawn anew): the sign goes before the whole number.
+  const bool below = sum < own;
+  const SummedTotal above = below ? own - sum : sum - own;
   const SummedTotal hundredths = own > 0 ? (above * 10000 + own / 2) / own : 0;
   const int cents = static_cast<int>(hundredths % 100);
-  return summed_text(hundredths / 100) + "." + (cents < 10 ? "0" : "") + std::to_string(cents) + "%";
+  return std::string(below && hundredths > 0 ? "-" : "") + summed_text(hundredths / 100) + "." + (cents < 10 ? "0" : "") +
+         std::to_string(cents) + "%";
 }

@@ -118,6 +118,8 @@ TEST(WithinPrice, HoldsUpToThePerCentExactly) {
   EXPECT_FALSE(within_price(own + own / 100 + 1, own, 1000000));
   EXPECT_EQ(price_text(1025, 1000), "2.50%");
   EXPECT_EQ(price_text(1000, 0), "0.00%");
+  EXPECT_EQ(price_text(981, 1000), "-1.90%");
+  EXPECT_EQ(price_text(999999, 1000000), "0.00%");
 }
 
 std::unique_ptr<SharedSearch> search_over(const std::vector<std::string>& files, int threads) {
