@@ -487,14 +487,8 @@ int main(int argc, char** argv) {
       if (length.kind != nullptr && std::strcmp(length.kind, kind.name) != 0) continue;
       const int n = length.frames;
       const std::string folder = scratch + "/" + std::to_string(n) + "-" + std::to_string(kind_index);
-      fs::create_directories(folder, error);
-      std::vector<std::string> frames;
-      for (int k = 0; k < n; ++k) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/f%03d.ppm", k);
-        frames.push_back(folder + name);
-        if (!write_ppm(frames.back(), kind.make(k, n))) return 1;
-      }
+      const std::vector<std::string> frames = make_frames(kind, n, folder);
+      if (frames.empty()) return 1;
       for (const int threads : {1, most}) {
         // The batch way: tessera on each frame, one after another.
         double batch = 0.0;

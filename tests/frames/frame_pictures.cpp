@@ -1,5 +1,7 @@
 #include "frame_pictures.h"
 
+#include "colour/linear_image.h"
+#include "image/image.h"
 #include "support/e2e_helpers.h"
 #include "support/temp_dir.h"
 
@@ -23,4 +25,19 @@ std::vector<std::string> three_different_frames() {
   return {read_file(TESSERA_SAMPLE_PPM), shifted_sample(5, 70),
           e2e::p6_header(e2e::PICTURE_WIDTH, e2e::PICTURE_HEIGHT) +
               e2e::pattern_samples(e2e::PICTURE_WIDTH, e2e::PICTURE_HEIGHT, 3)};
+}
+
+std::unique_ptr<SharedSearch> search_over(const std::vector<std::string>& files, int threads, StripForm form) {
+  std::unique_ptr<SharedSearch> search = shared_search_new(static_cast<int>(files.size()), threads, form);
+  if (!search) return nullptr;
+  TempDir dir;
+  LinearImage linear = linear_image_new();
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    write_file(dir.file("f.ppm"), files[k]);
+    ImagePtr picture = image_load_file(dir.file("f.ppm").c_str());
+    if (!picture) return nullptr;
+    linearise_image(*picture, linear);
+    shared_search_prepare_frame(*search, static_cast<int>(k), linear);
+  }
+  return search;
 }

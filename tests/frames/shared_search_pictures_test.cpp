@@ -17,22 +17,6 @@
 
 namespace {
 
-std::unique_ptr<SharedSearch> search_over(const std::vector<std::string>& files, int threads,
-                                          StripForm form = StripForm::full) {
-  std::unique_ptr<SharedSearch> search = shared_search_new(static_cast<int>(files.size()), threads, form);
-  if (!search) return nullptr;
-  TempDir dir;
-  LinearImage linear = linear_image_new();
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    write_file(dir.file("f.ppm"), files[k]);
-    ImagePtr picture = image_load_file(dir.file("f.ppm").c_str());
-    if (!picture) return nullptr;
-    linearise_image(*picture, linear);
-    shared_search_prepare_frame(*search, static_cast<int>(k), linear);
-  }
-  return search;
-}
-
 void append_line(void* context, const char* line) { static_cast<std::string*>(context)->append(line); }
 
 TEST(SharedSearchOnPictures, GivesThePlainWaysWinnerOnAnyNumberOfThreads) {
