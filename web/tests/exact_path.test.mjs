@@ -81,19 +81,26 @@ function pixelsOf(p6) {
 // What the page shows in a frame drawn on its own thread in the middle of a
 // conversion: that such a frame comes at all shows that the work runs elsewhere.
 function observeMidway(page) {
-  return () =>
-    page.evaluate(
-      () =>
-        new Promise((resolve) =>
-          requestAnimationFrame(() =>
-            resolve({
-              status: document.getElementById('status').textContent,
-              shown: document.querySelectorAll('#search-log li').length,
-              convertDisabled: document.getElementById('convert').disabled,
-            }),
-          ),
-        ),
-    );
+  // The page as it stood when its first line came, caught by an observer of
+  // the log set up before the click: a conversion on many threads may be
+  // over before the test could look again.
+  const read = () => page.evaluate(() => window.midwayState);
+  read.arm = () =>
+    page.evaluate(() => {
+      window.midwayState = null;
+      const log = document.getElementById('search-log');
+      const observer = new MutationObserver(() => {
+        if (window.midwayState || !log.querySelector('li')) return;
+        window.midwayState = {
+          status: document.getElementById('status').textContent,
+          shown: log.querySelectorAll('li').length,
+          convertDisabled: document.getElementById('convert').disabled,
+        };
+        observer.disconnect();
+      });
+      observer.observe(log, { childList: true, subtree: true });
+    });
+  return read;
 }
 
 for (const setting of WORKER_SETTINGS) {

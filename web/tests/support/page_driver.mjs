@@ -63,8 +63,11 @@ export async function waitForMessage(page) {
 
 // Clicks Convert and waits for the end; whileRunning, if given, is called
 // once the first best combination is shown, and its result is returned too.
+// A whileRunning with an arm() has it called before the click, to set up
+// what it watches.
 export async function convert(page, whileRunning = null) {
   await page.waitForFunction(() => !document.getElementById('convert').disabled, { timeout: 60_000 });
+  if (whileRunning?.arm) await whileRunning.arm();
   await page.click('#convert');
   let during;
   if (whileRunning) {
