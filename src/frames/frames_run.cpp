@@ -100,7 +100,7 @@ std::string error_text(double total) {
 
 std::string sum_text(SummedTotal sum) { return summed_text(sum) + ".000000"; }
 
-// A frame's outputs, held until every frame is drawn.
+// A frame's outputs, from its drawing to its staging.
 struct FrameOutputs {
   ScreenFileBytes screen{};
   ImagePtr preview;
