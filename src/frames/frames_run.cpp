@@ -135,9 +135,7 @@ std::optional<Refusal> gather_frames(const FramesOptions& options, std::vector<F
 // form where they fit, else the compact form, and as many threads as memory
 // allows. Null when not even one thread's can be had.
 std::unique_ptr<SharedSearch> search_storage(int count, int threads) {
-  std::unique_ptr<SharedSearch> search = shared_search_new(count, threads);
-  if (!search && strip_form_for(count) == StripForm::full)
-    search = shared_search_new(count, threads, StripForm::compact);
+  std::unique_ptr<SharedSearch> search = shared_search_new_fitting(count, threads);
   if (search && static_cast<int>(search->threads.size()) < threads)
     std::fprintf(stderr, "%s: memory for %d of %d search threads only: searching on %d\n", PROGRAM,
                  static_cast<int>(search->threads.size()), threads, static_cast<int>(search->threads.size()));

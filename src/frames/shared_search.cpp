@@ -81,6 +81,14 @@ std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, St
   return nullptr;
 }
 
+std::unique_ptr<SharedSearch> shared_search_new_fitting(int frame_count, int threads,
+                                                        const KernelSet& kernels) noexcept {
+  std::unique_ptr<SharedSearch> search = shared_search_new(frame_count, threads, kernels);
+  if (!search && strip_form_for(frame_count) == StripForm::full)
+    search = shared_search_new(frame_count, threads, StripForm::compact, kernels);
+  return search;
+}
+
 void shared_search_prepare_frame(SharedSearch& search, int k, const LinearImage& picture) noexcept {
   FastSearch& lead = *search.leads[static_cast<std::size_t>(k)];
   fast_search_prepare(lead, picture);

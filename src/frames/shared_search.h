@@ -61,6 +61,12 @@ std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads, St
 std::unique_ptr<SharedSearch> shared_search_new(int frame_count, int threads,
                                                 const KernelSet& kernels = best_kernels()) noexcept;
 
+// As shared_search_new, but where the full strips cannot be had the compact
+// ones are taken: a sequence that fits in memory either way runs, at full
+// speed where it can.
+std::unique_ptr<SharedSearch> shared_search_new_fitting(int frame_count, int threads,
+                                                        const KernelSet& kernels = best_kernels()) noexcept;
+
 // Takes in frame k's working picture; it is not kept.
 void shared_search_prepare_frame(SharedSearch& search, int k, const LinearImage& picture) noexcept;
 

@@ -13,6 +13,7 @@
 #include "frames/shared_search.h"
 #include "image/image.h"
 #include "search/strip_picture.h"
+#include "support/process_limits.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -79,6 +80,21 @@ TEST(SharedSearchThreads, GiveTheWinnerAndLinesOfOneThread) {
     EXPECT_EQ(got.aux, one_thread.aux);
     EXPECT_EQ(lines, one_thread_lines);
   }
+}
+
+// Where memory holds a sequence's compact strips but not its full ones, the
+// search is had in the compact form rather than refused.
+TEST(SharedSearchMemory, TakesTheCompactFormWhereTheFullOneCannotBeHad) {
+  if (!ADDRESS_SPACE_LIMITS_WORK) GTEST_SKIP() << "the sanitizer needs the whole address space";
+  constexpr int FRAMES = 40;  // full: 40 x 1.5 MB; compact: 40 x 0.4 MB
+  const auto child = [] {
+    limit_address_space(32 * 1024);
+    if (shared_search_new(FRAMES, 1, StripForm::full) != nullptr) std::_Exit(2);  // the limit does not bite
+    const std::unique_ptr<SharedSearch> search = shared_search_new_fitting(FRAMES, 1);
+    if (search == nullptr) std::_Exit(3);
+    std::_Exit(search->leads[0]->strips == nullptr ? 0 : 4);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
