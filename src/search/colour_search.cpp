@@ -28,9 +28,6 @@ double assign_cell_colours(ScreenImage& screen, Image& preview, const LinearImag
   return total;
 }
 
-void print_search_progress(const ProgressSink& progress, int bck, int brd, int aux, double error) noexcept {
-  progress_line(progress, "bck=%d, brd=%d, aux=%d; error=%f\n", bck, brd, aux, error);
-}
 
 GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const LinearImage& picture,
                                     const ProgressSink& progress, const ColourChoice& allowed) noexcept {

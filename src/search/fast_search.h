@@ -7,7 +7,11 @@
 
 #include "colour/linear_image.h"
 #include "image/image.h"
-#include "search/colour_search.h"
+#include "core/error_bounds.h"
+#include "core/global_colours.h"
+#include "core/search_line.h"
+#include "progress/progress.h"
+#include "search/colour_choice.h"
 #include "search/fast_kernels.h"
 #include "screen/screen_image.h"
 #include "search/try_cell.h"

@@ -5,7 +5,9 @@
 
 #include "progress/progress.h"
 #include "search/colour_choice.h"
-#include "search/colour_search.h"
+#include "core/error_bounds.h"
+#include "core/global_colours.h"
+#include "core/search_line.h"
 #include "search/combination_list.h"
 
 struct ComboOutcome {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "progress/progress.h"
-#include "search/colour_search.h"
+#include "core/error_bounds.h"
+#include "core/global_colours.h"
+#include "core/search_line.h"
 
 using SummedTotal = __int128;
 

@@ -1,0 +1,7 @@
+#pragma once
+// The progress line of a search's improvement, the same wherever the search
+// runs: "bck=%d, brd=%d, aux=%d; error=%f".
+
+#include "progress/progress.h"
+
+void print_search_progress(const ProgressSink& progress, int bck, int brd, int aux, double error) noexcept;
