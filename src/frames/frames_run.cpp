@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "frames/frames_checks.h"
 #include "frames/frames_messages.h"
 #include "frames/frames_options.h"
+#include "frames/items_on_threads.h"
 #include "frames/frames_progress.h"
 #include "frames/scene_cuts.h"
 #include "frames/shared_search.h"
@@ -79,12 +78,10 @@ void print_usage(std::FILE* stream) {
                PROGRAM, PROGRAM);
 }
 
-void print_failure(const std::string& file, const std::string& fault) { print_frames_failure(file, fault); }
-
 std::string system_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 int refuse(const Refusal& r) {
-  print_failure(r.file, r.fault);
+  print_frames_failure(r.file, r.fault);
   return FRAMES_EXIT_FAILURE;
 }
 
@@ -150,33 +147,6 @@ std::string run_text(const std::vector<FrameNames>& frames, const SceneRun& run)
          " to " + quoted_name(last) + ")";
 }
 
-// Runs draw(k) for k from 0 to count - 1 on threads threads, telling
-// done(n) under a lock as each finishes; where no thread can be started,
-// the calling one does it all.
-template <class Draw, class Done>
-void draw_on_threads(int threads, int count, Draw&& draw, Done&& done) {
-  std::atomic<int> next{0};
-  std::mutex told;
-  int finished = 0;
-  const auto share = [&] {
-    for (int k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-      draw(k);
-      const std::lock_guard<std::mutex> lock(told);
-      done(++finished);
-    }
-  };
-  std::vector<std::thread> started;
-  for (int t = 1; t < threads && t < count; ++t) {
-    try {
-      started.emplace_back(share);
-    } catch (...) {
-      break;
-    }
-  }
-  share();
-  for (std::thread& t : started) t.join();
-}
-
 // What the search settled: every frame's colours, and what --compare tells
 // of the frames' own bests when the split found them.
 struct SearchOutcome {
@@ -185,7 +155,6 @@ struct SearchOutcome {
   SceneCuts cuts;
   std::vector<GlobalColours> own_colours;
   std::vector<SummedTotal> own_total;
-  SummedTotal own_sum = 0;
 };
 
 SearchOutcome search_sequence(const FramesOptions& options, const std::vector<FrameNames>& frames,
@@ -222,7 +191,6 @@ SearchOutcome search_sequence(const FramesOptions& options, const std::vector<Fr
     outcome.own_colours.push_back(split.list.combination[split.own_combination[static_cast<std::size_t>(k)]]);
     outcome.own_total.push_back(split.own_total[static_cast<std::size_t>(k)]);
   }
-  outcome.own_sum = split_search_own_sum(split);
   return outcome;
 }
 
@@ -271,7 +239,7 @@ int run(const FramesOptions& options) {
 
   if (!folder_exists && mkdir(options.output_dir.c_str(), NEW_FOLDER_MODE) != 0 && errno != EEXIST) {
     frames_progress_clear(progress);
-    print_failure(quoted_name(options.output_dir), "cannot create the folder: " + system_text(errno));
+    print_frames_failure(quoted_name(options.output_dir), "cannot create the folder: " + system_text(errno));
     return FRAMES_EXIT_FAILURE;
   }
   SummedTotal shared_sum = 0;
@@ -310,17 +278,21 @@ int run(const FramesOptions& options) {
     } else if (k == drawn_up_to) {
       const int first = k;
       drawn_up_to = std::min(count, k + window);
-      draw_on_threads(threads, drawn_up_to - first, [&](int i) {
+      std::mutex told;
+      int done = 0;
+      items_on_threads(threads, drawn_up_to - first, [&](int, int i) {
         const auto j = static_cast<std::size_t>(first + i);
         drawings[j] = frame_draw(pictures[j], work_for(j), nullptr);
         pictures[j] = std::vector<std::uint8_t>{};
-      }, [&](int done) { frames_progress_frame(progress, first + done, count); });
+        const std::lock_guard<std::mutex> lock(told);
+        frames_progress_frame(progress, first + ++done, count);
+      });
     }
     std::optional<FrameDrawing> drawn = std::move(drawings[at]);
     drawings[at].reset();
     if (!drawn) {
       frames_progress_clear(progress);
-      print_failure(quoted_name(frame.path), "no memory to draw it");
+      print_frames_failure(quoted_name(frame.path), "no memory to draw it");
       return FRAMES_EXIT_FAILURE;
     }
     pictures[at] = std::vector<std::uint8_t>{};

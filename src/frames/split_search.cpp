@@ -4,28 +4,16 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <thread>
+
+#include "frames/items_on_threads.h"
 
 namespace {
 
-// Runs work(thread, item) for items 0 to count - 1 on the search's threads,
-// each item on one thread.
+// Runs work(thread, item) for items 0 to count - 1, on the search's threads.
 template <class Work>
 void on_threads(SharedSearch& search, int count, Work&& work) {
-  std::atomic<int> next{0};
-  const auto share = [&](SharedSearchThread& thread) {
-    for (int item = next.fetch_add(1); item < count; item = next.fetch_add(1)) work(thread, item);
-  };
-  std::vector<std::thread> started;
-  for (std::size_t t = 1; t < search.threads.size(); ++t) {
-    try {
-      started.emplace_back([&, t] { share(search.threads[t]); });
-    } catch (...) {
-      break;  // the threads already running, and this one, do the rest
-    }
-  }
-  share(search.threads[0]);
-  for (std::thread& t : started) t.join();
+  items_on_threads(static_cast<int>(search.threads.size()), count,
+                   [&](int t, int item) { work(search.threads[static_cast<std::size_t>(t)], item); });
 }
 
 void pass_frame(SplitSearch& split, FastSearch& frame, int k) {
