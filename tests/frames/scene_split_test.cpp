@@ -193,4 +193,37 @@ TEST(SplitSearchThreads, GiveTheSameSplitsAndTheSameWork) {
   }
 }
 
+// --within decides on exact sums only: with every bound after the pass
+// dropped to 0 (still a lower bound of every total), a row's bounded sum
+// passes any price, yet the number of changes chosen is the plain way's, the
+// first whose exact sum lies within the price.
+TEST(SceneCutsWithin, ChoosesByTheExactSumsNotTheBounds) {
+  const std::vector<std::string> files{read_file(TESSERA_SAMPLE_PPM), shifted_sample(0, 90), pattern(3), pattern(3)};
+  constexpr int MAX_CHANGES = 3;
+  std::unique_ptr<SharedSearch> plain_search = search_over(files, 1);
+  ASSERT_NE(plain_search, nullptr);
+  SplitSearch plain;
+  split_search_plain_table(plain, *plain_search, ColourChoice{});
+  SummedTotal own = 0;
+  for (const SummedTotal t : plain.own_total) own += t;
+  std::unique_ptr<SharedSearch> search = search_over(files, 2);
+  ASSERT_NE(search, nullptr);
+  SplitSearch passed;
+  split_search_pass(passed, *search, ColourChoice{});
+  for (const std::uint64_t per_cent : {std::uint64_t{0}, std::uint64_t{500000}, std::uint64_t{1000000000}}) {
+    SCOPED_TRACE(testing::Message() << per_cent << " millionths of a per cent");
+    int expected = MAX_CHANGES;
+    for (int m = MAX_CHANGES; m >= 0; --m)
+      if (within_price(scene_split_plain(plain.table, m).sum, own, per_cent)) expected = m;
+    SplitSearch split = passed;
+    for (std::size_t i = 0; i < split.table.value.size(); ++i) {
+      split.table.value[i] = 0;
+      split.table.exact[i] = 0;
+    }
+    const SceneCuts cuts = scene_cuts_find(split, *search, MAX_CHANGES, per_cent, false);
+    EXPECT_EQ(cuts.chosen.changes(), expected);
+    EXPECT_EQ(text_of(cuts.chosen), text_of(scene_split_plain(plain.table, expected)));
+  }
+}
+
 }  // namespace
