@@ -34,8 +34,8 @@
 
 #include "colour/colour_distance.h"
 #include "colour/linear_image.h"
-#include "driver/thread_count.h"
-#include "frames/scene_split.h"
+#include "conversion/thread_count.h"
+#include "sequence/scene_split.h"
 #include "search/combination_list.h"
 #include "image/image.h"
 

@@ -32,11 +32,11 @@
 
 #include "colour/linear_image.h"
 #include "colour/palette.h"
-#include "driver/conversion.h"
-#include "driver/thread_count.h"
+#include "conversion/conversion.h"
+#include "conversion/thread_count.h"
 #include "image/image.h"
-#include "search/colour_search.h"
-#include "search/fast_kernels.h"
+#include "reference/colour_search.h"
+#include "kernels/fast_kernels.h"
 #include "search/fast_search.h"
 #include "screen/screen_image.h"
 

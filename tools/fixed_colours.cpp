@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/conversion.h"
+#include "conversion/conversion.h"
 #include "image/image.h"
 #include "screen/screen_file.h"
 

@@ -38,7 +38,7 @@ ImagePtr image_new(std::uint32_t width, std::uint32_t height, std::int32_t kind)
 // base + suffix, or nothing when memory runs out.
 std::optional<std::string> path_concat(std::string_view base, std::string_view suffix) noexcept;
 
-#include "output/output_outcome.h"
+#include "writing/output_outcome.h"
 
 struct FileIdentity;
 struct OutputFile;

@@ -1,6 +1,6 @@
 #include "screen/screen_file.h"
 
-#include "output/output_file.h"
+#include "writing/output_file.h"
 
 void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, ScreenFileBytes& bytes) noexcept {
   std::size_t at = 0;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "output/output_outcome.h"
+#include "writing/output_outcome.h"
 #include "screen/screen_image.h"
 
 // Screen file layout: two register bytes, the bitmap column by column, the

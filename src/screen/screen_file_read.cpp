@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "image/file_owner.h"
+#include "reading/file_owner.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "output/file_identity.h"
+#include "file_identity/file_identity.h"
 #include "screen/screen_file.h"
 #include "screen/screen_image.h"
 

@@ -4,7 +4,7 @@
 
 #include "colour/colour_weights.h"
 #include "colour/palette.h"
-#include "search/search_in_order.h"
+#include "reference/search_in_order.h"
 
 PaletteTerms palette_terms_from_linear() noexcept {
   PaletteTerms terms{};

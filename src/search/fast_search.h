@@ -12,9 +12,9 @@
 #include "core/search_line.h"
 #include "progress/progress.h"
 #include "search/colour_choice.h"
-#include "search/fast_kernels.h"
+#include "kernels/fast_kernels.h"
 #include "screen/screen_image.h"
-#include "search/try_cell.h"
+#include "reference/try_cell.h"
 
 // Working storage of the fast search, obtained before the run starts.
 // A worker of a search on several threads has a FastSearch of its own that

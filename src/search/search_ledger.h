@@ -19,7 +19,7 @@
 #include "core/global_colours.h"
 #include "core/search_line.h"
 #include "search/combination_list.h"
-#include "search/fast_kernels.h"
+#include "kernels/fast_kernels.h"
 #include "search/summed_total.h"
 
 enum LedgerState : std::uint8_t { LEDGER_OPEN, LEDGER_CLAIMED, LEDGER_FINISHED, LEDGER_SKIPPED };

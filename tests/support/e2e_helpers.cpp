@@ -4,6 +4,8 @@
 #include <regex>
 #include <sstream>
 
+#include "support/temp_dir.h"
+
 namespace e2e {
 
 const std::array<Rgb, 16> PALETTE = {{
@@ -152,6 +154,16 @@ Rgb decode_screen_pixel(const std::string& screen_file, int x, int y) {
                << int(decoded[2]);
     }
   return ::testing::AssertionSuccess();
+}
+
+Conversion convert(const std::string& input) {
+  TempDir dir;
+  write_file(dir.file("in.ppm"), input);
+  Conversion c;
+  c.result = run_process(TESSERA_BINARY, {dir.file("in"), dir.file("preview"), dir.file("screen.bin")});
+  c.screen = read_file(dir.file("screen.bin"));
+  c.preview = read_file(dir.file("preview.ppm"));
+  return c;
 }
 
 }  // namespace e2e

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_process.h"
+
 namespace e2e {
 
 constexpr int PICTURE_WIDTH = 224;
@@ -57,5 +59,13 @@ Rgb decode_screen_pixel(const std::string& screen_file, int x, int y);
 // Checks the fixed properties of any screen file: size, zero low nibble of
 // byte 0, bit 3 of byte 1, colour bytes 0..15.
 ::testing::AssertionResult is_well_formed_screen_file(const std::string& screen_file);
+
+// One run of tessera on a P6 picture's bytes: its result and its two files.
+struct Conversion {
+  ProcessResult result;
+  std::string screen;
+  std::string preview;
+};
+Conversion convert(const std::string& input);
 
 }  // namespace e2e

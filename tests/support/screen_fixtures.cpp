@@ -213,3 +213,16 @@ testing::AssertionResult same_preview(const Image& expected, const Image& actual
     }
   return testing::AssertionSuccess();
 }
+
+LinearImage random_blocks_picture() {
+  SeededRandom random(4242);
+  return linear_from_bytes([&](int x, int y, int ch) {
+    const std::uint32_t block = static_cast<std::uint32_t>((x / 13) * 97 + (y / 11) * 31 + ch * 7);
+    const int v = static_cast<int>((block * 2654435761u) >> 24) + random.between(-3, 3);
+    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  });
+}
+
+LinearImage white_picture() {
+  return linear_from_bytes([](int, int, int) { return std::uint8_t{255}; });
+}

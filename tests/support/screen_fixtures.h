@@ -16,7 +16,7 @@
 #include "image/image.h"
 #include "dither/dither.h"
 #include "screen/screen_image.h"
-#include "search/try_cell.h"
+#include "reference/try_cell.h"
 
 using Rgb8 = std::array<std::uint8_t, CHANNELS>;
 using LinearTriple = std::array<std::int32_t, CHANNELS>;
@@ -71,6 +71,12 @@ std::string p6_file(const Image& picture);
 constexpr std::uint32_t REFERENCE_NOISE_SEED = 601;
 LinearImage linear_from_picture(const Image& picture);
 LinearImage linear_from_bytes(const ByteFunction& value);
+
+// White throughout, through the same linearisation as a run.
+LinearImage white_picture();
+
+// Flat blocks of random colours whose edges fall across cells.
+LinearImage random_blocks_picture();
 
 // A fresh 224 x 288 RGB preview, every byte = fill.
 ImagePtr preview_new(std::uint8_t fill);

@@ -36,3 +36,5 @@ std::string parameter_name(const char* label) {
     if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
   return name;
 }
+
+void append_line(void* context, const char* line) { static_cast<std::string*>(context)->append(line); }

@@ -11,3 +11,6 @@ testing::AssertionResult same_progress(const std::string& expected, const std::s
 
 // A label's letters and digits, as GoogleTest takes them in a test's name.
 std::string parameter_name(const char* label);
+
+// A progress sink's callback that gathers the lines in a std::string.
+void append_line(void* context, const char* line);

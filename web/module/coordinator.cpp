@@ -14,12 +14,12 @@
 #include <new>
 
 #include "colour/palette.h"
-#include "driver/conversion.h"
-#include "search/fast_kernels.h"
+#include "conversion/conversion.h"
+#include "kernels/fast_kernels.h"
 #include "search/search_ledger.h"
 #include "coordinator.h"
 #include "search_session.h"
-#include "view/screen_raster.h"
+#include "screen/screen_raster.h"
 
 namespace {
 

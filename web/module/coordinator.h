@@ -1,7 +1,7 @@
 #pragma once
 // The coordinator's conversion, as its other parts start it.
 
-#include "driver/conversion.h"
+#include "conversion/conversion.h"
 #include "search/colour_choice.h"
 
 // What tessera_start does, with the search's storage for threads threads:

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "driver/conversion.h"
+#include "conversion/conversion.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "colour/linear_image.h"
-#include "driver/conversion.h"
+#include "conversion/conversion.h"
 #include "search/fast_search.h"
 #include "search_session.h"
 

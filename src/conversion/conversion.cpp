@@ -1,0 +1,101 @@
+#include "conversion/conversion.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "colour/linear_image.h"
+#include "colour/palette.h"
+#include "dither/dither.h"
+#include "search/parallel_search.h"
+#include "screen/preview.h"
+#include "screen/screen_image.h"
+
+bool is_convertible_picture(const Image& input) noexcept {
+  return input.width == PICTURE_WIDTH && input.height == PICTURE_HEIGHT && input.kind == KIND_RGB24;
+}
+
+std::unique_ptr<ConversionSteps> conversion_steps_new(const Image& input, int threads) noexcept {
+  if (!is_convertible_picture(input)) return nullptr;
+  std::unique_ptr<ConversionSteps> steps(new (std::nothrow) ConversionSteps{});
+  if (!steps) return nullptr;
+  steps->input = &input;
+  steps->screen_preview = image_new(SCREEN_WIDTH, SCREEN_HEIGHT, KIND_RGB24);
+  steps->result.preview = image_new(PICTURE_WIDTH, PICTURE_HEIGHT, KIND_RGB24);
+  steps->screen = screen_image_new();
+  steps->linear = linear_image_new();
+  steps->search = parallel_search_new(threads);
+  if (!steps->screen_preview || !steps->result.preview || !steps->screen || !steps->linear || !steps->search)
+    return nullptr;
+  return steps;
+}
+
+void conversion_prepare(ConversionSteps& steps, const ProgressSink& progress) noexcept {
+  progress_line(progress, "Starting ...\n");
+  linearise_image(*steps.input, steps.linear);
+  parallel_search_prepare(*steps.search, steps.linear);
+}
+
+void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress,
+                       const PlacedCells* kept, const ScreenImage* kept_screen) noexcept {
+  fast_assign_cell_colours(*steps.search->lead, *steps.screen, *steps.screen_preview, winner.bck, winner.brd,
+                           winner.aux);
+  if (kept != nullptr && kept_screen != nullptr) {
+    // The whole cell, the rows below the picture too, which the dithering
+    // leaves as drawn.
+    for (int c = 0; c < SCREEN_COLUMNS; ++c)
+      for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (!kept->cell[c][r]) continue;
+        steps.screen->bytes[colour_offset(c, r)] = kept_screen->bytes[colour_offset(c, r)];
+        for (int y = CELL_SIZE * r; y < CELL_SIZE * (r + 1); ++y) {
+          steps.screen->bytes[bitmap_offset(c, y)] = kept_screen->bytes[bitmap_offset(c, y)];
+          for (int x = CELL_SIZE * c; x < CELL_SIZE * (c + 1); ++x)
+            set_preview_pixel(*steps.screen_preview, x, y,
+                              decode_screen_pixel(*steps.screen, x, y, winner.bck, winner.brd, winner.aux));
+        }
+      }
+  } else {
+    kept = nullptr;
+  }
+  ErrorRow cur_errors{};
+  ErrorRow next_errors{};
+  dither_pass(*steps.screen, *steps.screen_preview, steps.linear, cur_errors, next_errors, winner.bck, winner.brd,
+              winner.aux, steps.input->height, progress, kept);
+  copy_preview(*steps.screen_preview, *steps.result.preview);
+  encode_screen_file(*steps.screen, winner.bck, winner.brd, winner.aux, steps.result.screen_file);
+  steps.result.colours = winner;
+}
+
+SearchLedger& conversion_open_search(ConversionSteps& steps, const ColourChoice& allowed) noexcept {
+  search_ledger_start(*steps.search->ledger, allowed);
+  return *steps.search->ledger;
+}
+
+ComboOutcome conversion_measure(ConversionSteps& steps, const GlobalColours& c, double bound) noexcept {
+  FastSearch& lead = *steps.search->lead;
+  const double total = fast_combo_total(lead, c.bck, c.brd, c.aux, bound);
+  const bool ties = lead.brd_aux_ties;
+  // What one thread does after a combination that may win: the next ones are
+  // given up sooner.
+  if (bound > total) fast_search_order_strips(lead);
+  return ComboOutcome{total, ties};
+}
+
+std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress, int threads,
+                                          const ColourChoice& allowed) noexcept {
+  std::unique_ptr<ConversionSteps> steps = conversion_steps_new(input, threads);
+  if (!steps) return std::nullopt;
+  conversion_prepare(*steps, progress);
+  const GlobalColours winner = parallel_search_winner(*steps->search, progress, allowed);
+  conversion_finish(*steps, winner, progress);
+  return std::move(steps->result);
+}
+
+ImagePtr picture_from_rgb(const std::uint8_t* rgb) noexcept {
+  ImagePtr picture = image_new(PICTURE_WIDTH, PICTURE_HEIGHT, KIND_RGB24);
+  if (!picture) return nullptr;
+  const std::size_t row_bytes = std::size_t{PICTURE_WIDTH} * CHANNELS;
+  for (int y = 0; y < PICTURE_HEIGHT; ++y) std::memcpy(picture->rows[y], rgb + row_bytes * y, row_bytes);
+  return picture;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "programs/tessera-view/output_result.h"
+#include "screen/screen_raster.h"
+
+// Writes the scaled raster as a P6 file with the preview's three-line header.
+// Whole or not at all: an output that could not be written whole leaves what
+// was there before as it was (see output_file.h).
+OutputResult write_ppm(const char* path, const ScreenRaster& raster, int scale);

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "view/output_result.h"
-#include "view/screen_raster.h"
-
-// Writes the scaled raster as a P6 file with the preview's three-line header.
-// Whole or not at all: an output that could not be written whole leaves what
-// was there before as it was (see output_file.h).
-OutputResult write_ppm(const char* path, const ScreenRaster& raster, int scale);
