@@ -37,6 +37,7 @@
 #include "image/image.h"
 #include "reference/colour_search.h"
 #include "kernels/fast_kernels.h"
+#include "reference/fast_search_in_order.h"
 #include "search/fast_search.h"
 #include "screen/screen_image.h"
 

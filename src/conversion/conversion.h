@@ -18,7 +18,7 @@
 #include "core/search_line.h"
 #include "search/colour_choice.h"
 #include "search/parallel_search.h"
-#include "reference/search_in_order.h"
+#include "search/combo_outcome.h"
 #include "search/search_ledger.h"
 #include "screen/screen_image.h"
 #include "progress/progress.h"

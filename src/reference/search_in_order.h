@@ -9,11 +9,7 @@
 #include "core/global_colours.h"
 #include "core/search_line.h"
 #include "search/combination_list.h"
-
-struct ComboOutcome {
-  double total;       // exact, or ABANDONED when it cannot end below the bound
-  bool brd_aux_ties;  // whether brd and aux scored alike in the work done
-};
+#include "search/combo_outcome.h"
 
 // evaluate(bck, brd, aux, bound) gives a ComboOutcome; improved(bck, brd,
 // aux) is told of every new best, after its line is printed. Only the

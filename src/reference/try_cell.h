@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "colour/linear_image.h"
+#include "core/column_carry.h"
 #include "image/image.h"
 #include "screen/screen_image.h"
-
-// Error carried down each of the 8 pixel columns of a strip, R, G, B.
-using ColumnCarry = std::array<std::array<std::int32_t, CHANNELS>, CELL_SIZE>;
 
 double try_cell(ScreenImage& screen, Image& preview, const LinearImage& picture, ColumnCarry& carry,
                 std::int32_t x, std::int32_t y, std::int32_t trial, int bck, int colour_byte, int brd,

@@ -8,8 +8,3 @@ void copy_preview(const Image& preview, Image& preview_copy) noexcept {
   for (int y = 0; y < PICTURE_HEIGHT; ++y)
     std::memcpy(preview_copy.rows[y], preview.rows[y], static_cast<std::size_t>(PICTURE_WIDTH) * CHANNELS);
 }
-
-void write_preview(const Image& preview, Image& preview_copy, const char* base) noexcept {
-  copy_preview(preview, preview_copy);
-  image_save(&preview_copy, base);
-}

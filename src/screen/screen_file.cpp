@@ -19,9 +19,3 @@ OutputOutcome write_screen_bytes(const ScreenFileBytes& bytes, const char* path)
   output_file_finish(file);
   return file.outcome;
 }
-
-bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept {
-  ScreenFileBytes bytes;
-  encode_screen_file(screen, bck, brd, aux, bytes);
-  return output_written(write_screen_bytes(bytes, path));
-}

@@ -27,6 +27,3 @@ void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, Sc
 // What became of the file (see output_file.h): on failure what was at path
 // before stays as it was.
 OutputOutcome write_screen_bytes(const ScreenFileBytes& bytes, const char* path) noexcept;
-
-// encode_screen_file, then write_screen_bytes.
-bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept;

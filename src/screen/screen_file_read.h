@@ -1,5 +1,5 @@
 #pragma once
-// Reading a screen file back: the 9,074 bytes that write_screen_file makes,
+// Reading a screen file back: the 9,074 bytes that encode_screen_file makes,
 // checked against every fixed property of the layout, into a ScreenImage and
 // the three screen-wide colours.
 

@@ -14,7 +14,6 @@
 #include "search/colour_choice.h"
 #include "kernels/fast_kernels.h"
 #include "screen/screen_image.h"
-#include "reference/try_cell.h"
 
 // Working storage of the fast search, obtained before the run starts.
 // A worker of a search on several threads has a FastSearch of its own that
@@ -62,10 +61,6 @@ void fast_search_worker_prepare(FastSearch& worker, const FastSearch& lead) noex
 // that later combinations that cannot win are given up sooner.
 void fast_search_order_strips(FastSearch& search) noexcept;
 
-// The search of search_global_colours, among the combinations allowed.
-GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen, Image& preview,
-                                         const ProgressSink& progress = stderr_progress(),
-                                         const ColourChoice& allowed = ColourChoice{}) noexcept;
 
 double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
                                 int aux) noexcept;
@@ -74,6 +69,5 @@ double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& 
 // strictly below bound; draws nothing. Sets brd_aux_ties.
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept;
 
-// try_cell on the fast kernels, with the same arguments and effects.
-double fast_try_cell(FastSearch& search, ScreenImage& screen, Image& preview, ColumnCarry& carry, std::int32_t x,
-                     std::int32_t y, std::int32_t trial, int bck, int colour_byte, int brd, int aux) noexcept;
+// Draws one cell's bitmap bytes and preview pixels.
+void fast_search_draw_cell(ScreenImage& screen, Image& preview, const CellDrawing& cell, int c, int r) noexcept;

@@ -114,38 +114,3 @@ std::vector<SplitEntry> scene_split_bounded_entries(const SplitTable& table, con
       if (table.exact[split_index(table, k, run.combination)] == 0) entries.push_back({k, run.combination});
   return entries;
 }
-
-SceneSplit scene_split_plain(const SplitTable& table, int max_changes) {
-  const int n = table.frames;
-  SceneSplit best;
-  best.sum = NONE;
-  std::vector<SummedTotal> sums(static_cast<std::size_t>(table.combinations));
-  for (int changes = 0; changes <= max_changes && changes < n; ++changes) {
-    // The cut positions (a run starts at each), in increasing order, every
-    // set of them in lexicographic order.
-    std::vector<int> cuts(static_cast<std::size_t>(changes));
-    for (int j = 0; j < changes; ++j) cuts[static_cast<std::size_t>(j)] = j + 1;
-    for (;;) {
-      SceneSplit split;
-      int first = 0;
-      for (int j = 0; j <= changes; ++j) {
-        const int end = j < changes ? cuts[static_cast<std::size_t>(j)] : n;
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int k = first; k < end; ++k) add_frame(table, k, sums);
-        const RunBest run = first_least(sums);
-        split.runs.push_back({first, end - 1, run.combination, run.sum});
-        split.sum += run.sum;
-        first = end;
-      }
-      if (split.sum < best.sum) best = split;
-      // The next set of cuts: the last one that can move moves, those after it
-      // follow it closely.
-      int j = changes - 1;
-      while (j >= 0 && cuts[static_cast<std::size_t>(j)] == n - changes + j) --j;
-      if (j < 0) break;
-      ++cuts[static_cast<std::size_t>(j)];
-      for (int t = j + 1; t < changes; ++t) cuts[static_cast<std::size_t>(t)] = cuts[static_cast<std::size_t>(t - 1)] + 1;
-    }
-  }
-  return best;
-}

@@ -59,8 +59,3 @@ struct SplitEntry {
   int combination;
 };
 std::vector<SplitEntry> scene_split_bounded_entries(const SplitTable& table, const SceneSplit& split);
-
-// The literal rendering, for the tests: every split with at most max_changes
-// changes tried in order of changes and then of cut positions, every run's
-// combinations tried in list order, the first strict minimum kept.
-SceneSplit scene_split_plain(const SplitTable& table, int max_changes);

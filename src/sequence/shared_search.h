@@ -21,7 +21,7 @@
 #include "progress/progress.h"
 #include "search/colour_choice.h"
 #include "search/fast_search.h"
-#include "reference/search_in_order.h"
+#include "search/combo_outcome.h"
 #include "search/search_ledger.h"
 #include "search/summed_total.h"
 
@@ -79,10 +79,6 @@ GlobalColours shared_search_winner(SharedSearch& search, const ProgressSink& pro
                                    const ColourChoice& allowed = ColourChoice{},
                                    const SettledCallback& settled = nullptr) noexcept;
 
-// The plain way, for the tests: every frame measured in full for every
-// combination allowed, in loop order, the sums compared exactly; the first
-// strict minimum wins.
-GlobalColours shared_search_plain(SharedSearch& search, const ColourChoice& allowed = ColourChoice{}) noexcept;
 
 // How one combination is settled against the best sum so far (SUM_UNBOUNDED
 // for none): the exact sum, or SUM_UNBOUNDED when a frame passed its

@@ -55,7 +55,9 @@ void pass_frame(SplitSearch& split, FastSearch& frame, int k) {
   split.own_combination[static_cast<std::size_t>(k)] = best_at;
 }
 
-void start(SplitSearch& split, int frames, const ColourChoice& allowed) {
+}  // namespace
+
+void split_search_start(SplitSearch& split, int frames, const ColourChoice& allowed) {
   combination_list_make(split.list, allowed);
   split_table_reset(split.table, frames, split.list.count);
   split.own_total.assign(static_cast<std::size_t>(frames), 0);
@@ -64,12 +66,10 @@ void start(SplitSearch& split, int frames, const ColourChoice& allowed) {
   split.exact_measures = 0;
 }
 
-}  // namespace
-
 void split_search_pass(SplitSearch& split, SharedSearch& search, const ColourChoice& allowed,
                        const PassCallback& passed) {
   const int frames = static_cast<int>(search.leads.size());
-  start(split, frames, allowed);
+  split_search_start(split, frames, allowed);
   std::mutex told;
   int done = 0;
   on_threads(search, frames, [&](SharedSearchThread& thread, int k) {
@@ -208,26 +208,6 @@ std::vector<SceneSplit> split_search_prove(SplitSearch& split, SharedSearch& sea
     if (runs.empty()) return rows;
     ++split.rounds;
     for (const auto& [first, last] : runs) settle_run(split, search, first, last);
-  }
-}
-
-void split_search_plain_table(SplitSearch& split, SharedSearch& search, const ColourChoice& allowed) {
-  const int frames = static_cast<int>(search.leads.size());
-  start(split, frames, allowed);
-  for (int k = 0; k < frames; ++k) {
-    FastSearch& frame = *search.leads[static_cast<std::size_t>(k)];
-    SummedTotal best = SUM_UNBOUNDED;
-    for (int i = 0; i < split.list.count; ++i) {
-      const GlobalColours& c = split.list.combination[i];
-      const SummedTotal total = summed_of(fast_combo_total(frame, c.bck, c.brd, c.aux, SCREEN_ERROR_BOUND));
-      split.table.value[split_index(split.table, k, i)] = total;
-      split.table.exact[split_index(split.table, k, i)] = 1;
-      if (total < best) {
-        best = total;
-        split.own_total[static_cast<std::size_t>(k)] = total;
-        split.own_combination[static_cast<std::size_t>(k)] = i;
-      }
-    }
   }
 }
 

@@ -55,9 +55,9 @@ void split_search_pass(SplitSearch& split, SharedSearch& search, const ColourCho
 std::vector<SceneSplit> split_search_prove(SplitSearch& split, SharedSearch& search, int max_changes,
                                            const std::vector<int>& wanted);
 
-// The plain way, for the tests: every frame measured in full under every
-// combination of the list.
-void split_search_plain_table(SplitSearch& split, SharedSearch& search, const ColourChoice& allowed);
+// Readies split for the frames, over the combinations allowed, with nothing
+// measured.
+void split_search_start(SplitSearch& split, int frames, const ColourChoice& allowed);
 
 // The sum of every frame's own best.
 SummedTotal split_search_own_sum(const SplitSearch& split) noexcept;

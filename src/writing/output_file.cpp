@@ -609,7 +609,6 @@ void output_file_write(OutputFile& file, const void* bytes, std::size_t count) n
   file.buffered += count;
 }
 
-void output_file_put(OutputFile& file, unsigned char byte) noexcept { output_file_write(file, &byte, 1); }
 
 bool output_file_stage(OutputFile& file) noexcept {
   if (file.way == OUTPUT_CLOSED) return false;

@@ -86,8 +86,6 @@ struct OutputFile {
 // cannot be opened; then nothing has been made or changed.
 bool output_file_open(OutputFile& file, const char* path) noexcept;
 void output_file_write(OutputFile& file, const void* bytes, std::size_t count) noexcept;
-void output_file_put(OutputFile& file, unsigned char byte) noexcept;
-
 // Ends the write and reports whether the file was written whole; outcome
 // says what was done and why. When it was not (a failed write, or ok
 // cleared by the caller, say for an encoder that failed), the temporary file

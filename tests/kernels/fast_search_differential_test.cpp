@@ -25,6 +25,7 @@
 #include "colour/palette.h"
 #include "reference/colour_search.h"
 #include "kernels/fast_kernels.h"
+#include "reference/fast_search_in_order.h"
 #include "search/fast_search.h"
 #include "reference/try_cell.h"
 #include "support/screen_fixtures.h"

@@ -14,6 +14,7 @@
 #include "screen/screen_file_read.h"
 #include "screen/screen_image.h"
 #include "support/screen_fixtures.h"
+#include "support/screen_writes.h"
 #include "support/temp_dir.h"
 
 namespace {

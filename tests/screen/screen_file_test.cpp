@@ -18,6 +18,7 @@
 #include "screen/preview.h"
 #include "screen/screen_file.h"
 #include "screen/screen_image.h"
+#include "support/screen_writes.h"
 #include "support/temp_dir.h"
 
 namespace {

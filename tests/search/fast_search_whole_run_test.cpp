@@ -12,6 +12,7 @@
 #include <string>
 
 #include "reference/colour_search.h"
+#include "reference/fast_search_in_order.h"
 #include "search/fast_search.h"
 #include "support/screen_fixtures.h"
 #include "support/search_fixtures.h"

@@ -3,6 +3,7 @@
 // on pictures of kinds the pinned ones do not cover: the same winner, the
 // same progress lines and the same drawing, for every thread count.
 
+#include "reference/fast_search_in_order.h"
 #include "search/parallel_search.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "colour/linear_image.h"
+#include "reference/scene_split_plain.h"
 #include "support/frame_pictures.h"
 #include "sequence/scene_cuts.h"
 #include "sequence/scene_split.h"

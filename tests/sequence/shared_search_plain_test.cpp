@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/linear_image.h"
+#include "reference/shared_search_plain.h"
 #include "support/frame_pictures.h"
 #include "sequence/shared_search.h"
 #include "image/image.h"

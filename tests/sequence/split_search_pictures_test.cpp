@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "colour/linear_image.h"
+#include "reference/scene_split_plain.h"
+#include "reference/shared_search_plain.h"
+#include "reference/split_search_plain.h"
 #include "support/frame_pictures.h"
 #include "sequence/scene_cuts.h"
 #include "sequence/scene_split.h"

@@ -11,6 +11,7 @@
 #include "dither/dither.h"
 #include "kernels/fast_kernels.h"
 #include "reference/colour_search.h"
+#include "reference/fast_search_in_order.h"
 #include "search/fast_search.h"
 #include "support/e2e_helpers.h"
 #include "support/run_process.h"
