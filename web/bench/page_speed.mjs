@@ -18,7 +18,7 @@
 //   web/test.sh   (builds the page and build-web/native/tessera)
 //   node web/bench/page_speed.mjs [runs]
 //
-// TESSERA_NATIVE names the native program (build-web/native/tessera by
+// TESSERA_NATIVE names the native program (build-web/native/bin/tessera by
 // default); the page is the one in build-web/site/.
 
 import { execFile } from 'node:child_process';
@@ -34,7 +34,7 @@ import { serveSite } from '../tests/support/static_server.mjs';
 
 const run = promisify(execFile);
 const runs = Number(process.argv[2] ?? 5);
-const native = process.env.TESSERA_NATIVE ?? path.join(REPO_ROOT, 'build-web', 'native', 'tessera');
+const native = process.env.TESSERA_NATIVE ?? path.join(REPO_ROOT, 'build-web', 'native', 'bin', 'tessera');
 const allWorkers = Math.min(16, os.availableParallelism?.() ?? os.cpus().length);
 
 async function nativeSeconds(scratch) {

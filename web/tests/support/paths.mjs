@@ -17,12 +17,12 @@ export function nativeProgram() {
   return program;
 }
 
-// tessera-view and the fixed-colour conversion (tools/fixed_colours), built
-// beside the native tessera.
+// tessera-view, beside the native tessera in the build's bin/, and the
+// fixed-colour conversion, in its tools/.
 export function nativeViewer() {
-  return process.env.TESSERA_NATIVE_VIEW ?? path.join(path.dirname(nativeProgram()), 'src', 'view', 'tessera-view');
+  return process.env.TESSERA_NATIVE_VIEW ?? path.join(path.dirname(nativeProgram()), 'tessera-view');
 }
 
 export function nativeFixedColours() {
-  return process.env.TESSERA_NATIVE_FIXED ?? path.join(path.dirname(nativeProgram()), 'tools', 'fixed_colours');
+  return process.env.TESSERA_NATIVE_FIXED ?? path.join(path.dirname(nativeProgram()), '..', 'tools', 'fixed_colours');
 }
