@@ -12,6 +12,14 @@
 
 #include "support/temp_dir.h"
 
+std::vector<char*> exec_arguments(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& working_directory, long long limit_file_bytes) {
   // In the system's temporary folder (TMPDIR, else /tmp), as TempDir is.
@@ -23,10 +31,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
   ProcessResult result;
   if (out_fd < 0 || err_fd < 0) return result;
 
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = exec_arguments(program, args);
 
   const pid_t pid = fork();
   if (pid == 0) {

@@ -13,6 +13,10 @@ struct ProcessResult {
   std::string standard_error;
 };
 
+// program and args as execv takes them, ending in a null pointer; the
+// strings must outlive it.
+std::vector<char*> exec_arguments(const std::string& program, const std::vector<std::string>& args);
+
 // Runs program with args in working_directory (empty: the current one), with
 // no standard input. limit_file_bytes > 0 sets RLIMIT_FSIZE for the child;
 // SIGXFSZ stays as the program sets it, as a user's shell would leave it.

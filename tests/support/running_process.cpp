@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "support/run_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,9 +30,7 @@ RunningProcess::RunningProcess(const std::string& program, const std::vector<std
   out_path_ = scratch_file("/tmp/tessera-test-out-XXXXXX", out_fd);
   err_path_ = scratch_file("/tmp/tessera-test-err-XXXXXX", err_fd);
   if (out_fd < 0 || err_fd < 0) return;
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = exec_arguments(program, args);
   const bool switch_user = options.unprivileged && geteuid() == 0;
 
   pid_ = fork();

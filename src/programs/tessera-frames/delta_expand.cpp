@@ -35,24 +35,24 @@ int expand_delta_run(const FramesOptions& options) {
   const std::string& path = options.expand_path;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    print_frames_failure(quoted_name(path), std::string("cannot open: ") + std::strerror(errno));
-    return FRAMES_EXIT_FAILURE;
+    print_program_failure(FRAMES_PROGRAM, quoted_name(path), std::string("cannot open: ") + std::strerror(errno));
+    return EXIT_FAILED;
   }
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    print_frames_failure(quoted_name(path), std::string("cannot be read: ") + std::strerror(errno));
-    return FRAMES_EXIT_FAILURE;
+    print_program_failure(FRAMES_PROGRAM, quoted_name(path), std::string("cannot be read: ") + std::strerror(errno));
+    return EXIT_FAILED;
   }
   std::vector<ScreenFileBytes> screens;
   std::string fault;
   if (!delta_read(bytes, screens, fault)) {
-    print_frames_failure(quoted_name(path), "not a delta file: " + fault);
-    return FRAMES_EXIT_FAILURE;
+    print_program_failure(FRAMES_PROGRAM, quoted_name(path), "not a delta file: " + fault);
+    return EXIT_FAILED;
   }
   bool exists = false;
   if (auto refused = check_output_folder(options.output_dir, exists)) {
-    print_frames_failure(refused->file, refused->fault);
-    return FRAMES_EXIT_FAILURE;
+    print_program_failure(FRAMES_PROGRAM, refused->file, refused->fault);
+    return EXIT_FAILED;
   }
   std::vector<FrameNames> outputs;
   for (std::size_t k = 0; k < screens.size(); ++k) {
@@ -63,12 +63,12 @@ int expand_delta_run(const FramesOptions& options) {
     outputs.push_back(names);
   }
   if (auto refused = check_outputs(options.output_dir, outputs, {file_identity_at(path.c_str())}, false, ""))  {
-    print_frames_failure(refused->file, refused->fault);
-    return FRAMES_EXIT_FAILURE;
+    print_program_failure(FRAMES_PROGRAM, refused->file, refused->fault);
+    return EXIT_FAILED;
   }
   if (!exists && mkdir(options.output_dir.c_str(), NEW_FOLDER_MODE) != 0 && errno != EEXIST) {
-    print_frames_failure(quoted_name(options.output_dir), std::string("cannot create the folder: ") + std::strerror(errno));
-    return FRAMES_EXIT_FAILURE;
+    print_program_failure(FRAMES_PROGRAM, quoted_name(options.output_dir), std::string("cannot create the folder: ") + std::strerror(errno));
+    return EXIT_FAILED;
   }
   StagedOutputs staged;
   staged_outputs_make_room(screens.size());
@@ -76,6 +76,6 @@ int expand_delta_run(const FramesOptions& options) {
     if (!staged_outputs_add(staged, outputs[k].screen_path, [&](OutputFile& file) {
           output_file_write(file, screens[k].data(), screens[k].size());
         }))
-      return FRAMES_EXIT_FAILURE;
-  return staged_outputs_commit(staged) ? FRAMES_EXIT_SUCCESS : FRAMES_EXIT_FAILURE;
+      return EXIT_FAILED;
+  return staged_outputs_commit(staged) ? EXIT_DONE : EXIT_FAILED;
 }

@@ -7,14 +7,13 @@
 #include <cstring>
 
 #include "geometry/screen_geometry.h"
+#include "programs/common/program_messages.h"
 #include "reading/file_owner.h"
 #include "reading/header_line.h"
 
 namespace {
 
 constexpr unsigned MAX_VALUE_TOP = 65535;
-
-std::string system_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 void read_non_comment_line(std::FILE* stream, char (&line)[HEADER_LINE_CAPACITY]) noexcept {
   do {

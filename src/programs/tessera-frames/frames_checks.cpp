@@ -7,15 +7,14 @@
 #include <climits>
 #include <cstring>
 #include <map>
-#include <set>
 
+#include "programs/common/output_clash.h"
+#include "programs/common/program_messages.h"
 #include "programs/tessera-frames/frame_names.h"
 #include "writing/output_target.h"
 #include "file_identity/same_output.h"
 
 namespace {
-
-std::string system_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 std::vector<std::string> components_of(const std::string& path) {
   std::vector<std::string> parts;
@@ -128,9 +127,6 @@ std::optional<Refusal> check_output_folder(const std::string& folder, bool& exis
 std::optional<Refusal> check_outputs(const std::string& output_dir, const std::vector<FrameNames>& frames,
                                      const std::vector<FileIdentity>& inputs, bool previews,
                                      const std::string& delta_path) {
-  std::set<std::pair<dev_t, ino_t>> input_files;
-  for (const FileIdentity& id : inputs)
-    if (id.known) input_files.insert({id.device, id.inode});
   // The output folder's own place: a new file there is (its device and
   // inode, entry), or, while it is still to be made, (its parent's, its
   // name / entry).
@@ -144,13 +140,14 @@ std::optional<Refusal> check_outputs(const std::string& output_dir, const std::v
   }
   if (!delta_path.empty()) outputs.push_back({delta_path, "the delta file"});
 
-  std::map<OutputPlace, const Output*> places;
-  for (const Output& output : outputs) {
+  OutputPlaces places;
+  for (std::size_t n = 0; n < outputs.size(); ++n) {
+    const Output& output = outputs[n];
     const std::string shown = quoted_name(output.path);
     if (last_component(output.path).size() > NAME_MAX) return Refusal{shown, system_text(ENAMETOOLONG)};
     struct stat info {};
     if (stat(output.path.c_str(), &info) == 0) {
-      if (input_files.count({info.st_dev, info.st_ino}) != 0) return Refusal{shown, "is one of the frames"};
+      if (output_is_input(output.path, inputs)) return Refusal{shown, "is one of the frames"};
       if (S_ISDIR(info.st_mode))
         return Refusal{shown, folder_id.known && identity_of(info).inode == folder_id.inode &&
                                       identity_of(info).device == folder_id.device
@@ -176,35 +173,11 @@ std::optional<Refusal> check_outputs(const std::string& output_dir, const std::v
         return Refusal{shown, "is the output folder"};
       if (!in_new_folder) return Refusal{shown, "cannot be written: " + system_text(ENOENT)};
     }
-    const auto [at, fresh] = places.emplace(place, &output);
-    if (!fresh)
+    if (const std::optional<std::size_t> earlier = output_places_add(places, place, n)) {
+      const Output& first = outputs[*earlier];
       return Refusal{shown, (output.role == "the delta file" ? "the delta file " : std::string{}) +
-                                "is the same file as " + quoted_name(at->second->path) + ", " + at->second->role};
-  }
-  return std::nullopt;
-}
-
-std::string quoted_name(const std::string& name) {
-  bool plain = !name.empty();
-  for (const char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) plain = false;
-  if (plain) return name;
-  std::string out = "$'";
-  for (const char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\'') out += "\\'";
-    else if (c == '\\') out += "\\\\";
-    else if (u < 0x20 || u == 0x7f) {
-      static constexpr char HEX[] = "0123456789abcdef";
-      out += "\\x";
-      out += HEX[u >> 4];
-      out += HEX[u & 15];
-    } else {
-      out += c;
+                                "is the same file as " + quoted_name(first.path) + ", " + first.role};
     }
   }
-  return out + "'";
+  return std::nullopt;
 }

@@ -43,8 +43,3 @@ std::optional<Refusal> check_output_folder(const std::string& folder, bool& exis
 std::optional<Refusal> check_outputs(const std::string& output_dir, const std::vector<FrameNames>& frames,
                                      const std::vector<FileIdentity>& inputs,
                                      bool previews, const std::string& delta_path);
-
-// A name as a message shows it: as it stands, or, when it holds a byte that
-// would break the line (a control character) or is empty, quoted as the
-// shell's $'...' form.
-std::string quoted_name(const std::string& name);

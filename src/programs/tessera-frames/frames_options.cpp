@@ -1,5 +1,6 @@
 #include "programs/tessera-frames/frames_options.h"
 
+#include "programs/common/command_line.h"
 #include "programs/common/option_values.h"
 
 #include <optional>
@@ -86,108 +87,94 @@ std::optional<std::uint64_t> per_cent_of(std::string_view text) {
 
 FramesOptions parse_frames_options(int argc, const char* const* argv) {
   FramesOptions options;
-  std::vector<std::string> names;
-  bool options_ended = false;
   bool delta_format_given = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      names.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (arg == "--help") {
+  const CommandLine line =
+      read_command_line(argc, argv, [&](std::string_view arg, int& i) -> std::optional<std::string> {
+        bool flag = false;
+        for (const FlagOption& option : FLAG_OPTIONS)
+          if (arg == option.name) {
+            options.*(option.field) = true;
+            flag = true;
+          }
+        if (flag) return std::nullopt;
+        if (const auto steady = option_value("--steady", arg, i, argc, argv)) {
+          if (!*steady) return "--steady needs a whole number, the change a cell may have to be kept";
+          const std::optional<std::uint64_t> threshold = threshold_of(**steady);
+          if (!threshold)
+            return "--steady takes a whole number from 0 to 999999999999999999, not '" + std::string(**steady) + "'";
+          options.steady = threshold;
+          return std::nullopt;
+        }
+        if (const auto changes = option_value("--changes", arg, i, argc, argv)) {
+          constexpr int CHANGES_MAX = 999999;
+          if (!*changes) return "--changes needs a whole number, how many times the colours may change";
+          const std::optional<int> number = number_in_range(**changes, 0, CHANGES_MAX, 6);
+          if (!number) return "--changes takes a whole number from 0 to 999999, not '" + std::string(**changes) + "'";
+          options.changes = number;
+          return std::nullopt;
+        }
+        if (const auto within = option_value("--within", arg, i, argc, argv)) {
+          if (!*within) return "--within needs a number of per cent";
+          const std::optional<std::uint64_t> value = per_cent_of(**within);
+          if (!value)
+            return "--within takes a number of per cent such as 1 or 0.5 (at most six decimals), not '" +
+                   std::string(**within) + "'";
+          options.within = value;
+          return std::nullopt;
+        }
+        if (const auto format = option_value("--delta-format", arg, i, argc, argv)) {
+          const std::optional<int> number = *format ? number_in_range(**format, 1, 2, 1) : std::nullopt;
+          if (!number) return "--delta-format takes 1 or 2";
+          options.delta_format = *number;
+          delta_format_given = true;
+          return std::nullopt;
+        }
+        if (const auto expand = option_value("--expand", arg, i, argc, argv)) {
+          if (!*expand || (*expand)->empty()) return "--expand needs the delta file to expand";
+          options.expand_path = std::string(**expand);
+          return std::nullopt;
+        }
+        if (const auto from = option_value("--frames-from", arg, i, argc, argv)) {
+          if (!*from || (*from)->empty()) return "--frames-from needs a file of frame names, or - for standard input";
+          options.frames_from = std::string(**from);
+          return std::nullopt;
+        }
+        if (arg == "-0" || arg == "--null") {
+          options.null_separated = true;
+          return std::nullopt;
+        }
+        if (const auto delta = option_value("--delta", arg, i, argc, argv)) {
+          // A value that looks like an option is a forgotten one, never a file
+          // to write.
+          if (!*delta || (*delta)->empty() || (**delta)[0] == '-') return "--delta needs the name of the file to write";
+          options.delta_path = std::string(**delta);
+          return std::nullopt;
+        }
+        std::optional<std::string_view> value;
+        const ColourOption* matched = table_option(COLOUR_OPTIONS, arg, i, argc, argv, value);
+        if (matched == nullptr) return "unknown option '" + std::string(arg) + "'";
+        const std::string range = "0 to " + std::to_string(matched->count - 1);
+        if (!value) return std::string(matched->name) + " needs a colour number from " + range;
+        const std::optional<int> number = number_in_range(*value, 0, matched->count - 1, NUMBER_DIGITS_MAX);
+        if (!number)
+          return std::string(matched->name) + " takes a colour number from " + range + ", not '" + std::string(*value) +
+                 "'";
+        options.fixed.*(matched->field) = *number;
+        return std::nullopt;
+      });
+  switch (line.action) {
+    case COMMAND_HELP:
       options.action = FRAMES_HELP;
       return options;
-    }
-    if (arg == "--version") {
+    case COMMAND_VERSION:
       options.action = FRAMES_VERSION;
       return options;
-    }
-    bool flag = false;
-    for (const FlagOption& option : FLAG_OPTIONS)
-      if (arg == option.name) {
-        options.*(option.field) = true;
-        flag = true;
-      }
-    if (flag) continue;
-    if (const auto steady = option_value("--steady", arg, i, argc, argv)) {
-      if (!*steady) return usage_error("--steady needs a whole number, the change a cell may have to be kept");
-      const std::optional<std::uint64_t> threshold = threshold_of(**steady);
-      if (!threshold)
-        return usage_error("--steady takes a whole number from 0 to 999999999999999999, not '" +
-                           std::string(**steady) + "'");
-      options.steady = threshold;
-      continue;
-    }
-    if (const auto changes = option_value("--changes", arg, i, argc, argv)) {
-      constexpr int CHANGES_MAX = 999999;
-      if (!*changes) return usage_error("--changes needs a whole number, how many times the colours may change");
-      const std::optional<int> number = number_in_range(**changes, 0, CHANGES_MAX, 6);
-      if (!number)
-        return usage_error("--changes takes a whole number from 0 to 999999, not '" + std::string(**changes) + "'");
-      options.changes = number;
-      continue;
-    }
-    if (const auto within = option_value("--within", arg, i, argc, argv)) {
-      if (!*within) return usage_error("--within needs a number of per cent");
-      const std::optional<std::uint64_t> value = per_cent_of(**within);
-      if (!value)
-        return usage_error("--within takes a number of per cent such as 1 or 0.5 (at most six decimals), not '" +
-                           std::string(**within) + "'");
-      options.within = value;
-      continue;
-    }
-    if (const auto format = option_value("--delta-format", arg, i, argc, argv)) {
-      const std::optional<int> number = *format ? number_in_range(**format, 1, 2, 1) : std::nullopt;
-      if (!number) return usage_error("--delta-format takes 1 or 2");
-      options.delta_format = *number;
-      delta_format_given = true;
-      continue;
-    }
-    if (const auto expand = option_value("--expand", arg, i, argc, argv)) {
-      if (!*expand || (*expand)->empty()) return usage_error("--expand needs the delta file to expand");
-      options.expand_path = std::string(**expand);
-      continue;
-    }
-    if (const auto from = option_value("--frames-from", arg, i, argc, argv)) {
-      if (!*from || (*from)->empty()) return usage_error("--frames-from needs a file of frame names, or - for standard input");
-      options.frames_from = std::string(**from);
-      continue;
-    }
-    if (arg == "-0" || arg == "--null") {
-      options.null_separated = true;
-      continue;
-    }
-    if (const auto delta = option_value("--delta", arg, i, argc, argv)) {
-      // A value that looks like an option is a forgotten one, never a file
-      // to write.
-      if (!*delta || (*delta)->empty() || (**delta)[0] == '-')
-        return usage_error("--delta needs the name of the file to write");
-      options.delta_path = std::string(**delta);
-      continue;
-    }
-    const ColourOption* matched = nullptr;
-    std::optional<std::optional<std::string_view>> value;
-    for (const ColourOption& option : COLOUR_OPTIONS) {
-      value = option_value(option.name, arg, i, argc, argv);
-      if (value) {
-        matched = &option;
-        break;
-      }
-    }
-    if (matched == nullptr) return usage_error("unknown option '" + std::string(arg) + "'");
-    const std::string range = "0 to " + std::to_string(matched->count - 1);
-    if (!*value) return usage_error(std::string(matched->name) + " needs a colour number from " + range);
-    const std::optional<int> number = number_in_range(**value, 0, matched->count - 1, NUMBER_DIGITS_MAX);
-    if (!number)
-      return usage_error(std::string(matched->name) + " takes a colour number from " + range + ", not '" +
-                         std::string(**value) + "'");
-    options.fixed.*(matched->field) = *number;
+    case COMMAND_USAGE_ERROR:
+      return usage_error(line.error);
+    case COMMAND_RUN:
+      break;
   }
+  const std::vector<std::string>& names = line.names;
   if (!options.expand_path.empty()) {
     if (names.size() != 1) return usage_error("--expand takes the delta file and one output folder, and no frame");
     if (names[0].empty()) return usage_error("the output folder's name is empty");

@@ -78,11 +78,9 @@ void print_usage(std::FILE* stream) {
                PROGRAM, PROGRAM);
 }
 
-std::string system_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
-
 int refuse(const Refusal& r) {
-  print_frames_failure(r.file, r.fault);
-  return FRAMES_EXIT_FAILURE;
+  print_program_failure(FRAMES_PROGRAM, r.file, r.fault);
+  return EXIT_FAILED;
 }
 
 std::string colours_text(const GlobalColours& c) {
@@ -208,7 +206,7 @@ int run(const FramesOptions& options) {
   LinearImage linear = linear_image_new();
   if (!search || !linear) {
     std::fprintf(stderr, "%s: out of memory for %d frames\n", PROGRAM, count);
-    return FRAMES_EXIT_FAILURE;
+    return EXIT_FAILED;
   }
   // Each frame is read once: what is searched is what is drawn, and a pipe
   // serves as a file does.
@@ -222,7 +220,7 @@ int run(const FramesOptions& options) {
     ImagePtr picture = picture_from_rgb(file.rgb.data());
     if (!picture) {
       std::fprintf(stderr, "%s: out of memory for %d frames\n", PROGRAM, count);
-      return FRAMES_EXIT_FAILURE;
+      return EXIT_FAILED;
     }
     linearise_image(*picture, linear);
     shared_search_prepare_frame(*search, k, linear);
@@ -239,8 +237,8 @@ int run(const FramesOptions& options) {
 
   if (!folder_exists && mkdir(options.output_dir.c_str(), NEW_FOLDER_MODE) != 0 && errno != EEXIST) {
     frames_progress_clear(progress);
-    print_frames_failure(quoted_name(options.output_dir), "cannot create the folder: " + system_text(errno));
-    return FRAMES_EXIT_FAILURE;
+    print_program_failure(FRAMES_PROGRAM, quoted_name(options.output_dir), "cannot create the folder: " + system_text(errno));
+    return EXIT_FAILED;
   }
   SummedTotal shared_sum = 0;
   SummedTotal own_sum = 0;
@@ -292,8 +290,8 @@ int run(const FramesOptions& options) {
     drawings[at].reset();
     if (!drawn) {
       frames_progress_clear(progress);
-      print_frames_failure(quoted_name(frame.path), "no memory to draw it");
-      return FRAMES_EXIT_FAILURE;
+      print_program_failure(FRAMES_PROGRAM, quoted_name(frame.path), "no memory to draw it");
+      return EXIT_FAILED;
     }
     pictures[at] = std::vector<std::uint8_t>{};
     std::string line = quoted_name(frame.path) + ": error=" + error_text(drawn->total);
@@ -322,7 +320,7 @@ int run(const FramesOptions& options) {
     drawn.reset();
     if (!stage_frame(staged, frame, frame_outputs, options.previews)) {
       frames_progress_clear(progress);
-      return FRAMES_EXIT_FAILURE;
+      return EXIT_FAILED;
     }
   }
   frames_progress_clear(progress);
@@ -352,35 +350,29 @@ int run(const FramesOptions& options) {
   if (!options.delta_path.empty() &&
       !staged_outputs_add(staged, options.delta_path,
                           [&](OutputFile& file) { output_file_write(file, delta.bytes.data(), delta.bytes.size()); }))
-    return FRAMES_EXIT_FAILURE;
-  return staged_outputs_commit(staged) ? FRAMES_EXIT_SUCCESS : FRAMES_EXIT_FAILURE;
+    return EXIT_FAILED;
+  return staged_outputs_commit(staged) ? EXIT_DONE : EXIT_FAILED;
 }
 
 }  // namespace
 
-int run_tessera_frames(int argc, char** argv) noexcept try {
+int run_tessera_frames(int argc, char** argv) {
   const FramesOptions options = parse_frames_options(argc, argv);
   switch (options.action) {
     case FRAMES_HELP:
       print_usage(stdout);
-      return std::fflush(stdout) == 0 ? FRAMES_EXIT_SUCCESS : FRAMES_EXIT_FAILURE;
+      return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
     case FRAMES_VERSION:
       std::printf("%s %s\n", PROGRAM, TESSERA_VERSION);
-      return std::fflush(stdout) == 0 ? FRAMES_EXIT_SUCCESS : FRAMES_EXIT_FAILURE;
+      return std::fflush(stdout) == 0 ? EXIT_DONE : EXIT_FAILED;
     case FRAMES_USAGE_ERROR:
-      std::fprintf(stderr, "%s: %s\n", PROGRAM, options.error.c_str());
+      print_program_line(PROGRAM, options.error);
       print_usage(stderr);
-      return FRAMES_EXIT_USAGE;
+      return EXIT_USAGE;
     case FRAMES_EXPAND:
       return expand_delta_run(options);
     case FRAMES_RUN:
       break;
   }
   return run(options);
-} catch (const std::bad_alloc&) {
-  std::fprintf(stderr, "%s: out of memory\n", PROGRAM);
-  return FRAMES_EXIT_FAILURE;
-} catch (...) {
-  std::fprintf(stderr, "%s: unexpected failure\n", PROGRAM);
-  return FRAMES_EXIT_FAILURE;
 }

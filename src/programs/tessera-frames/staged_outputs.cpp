@@ -31,7 +31,7 @@ bool staged_outputs_add(StagedOutputs& staged, const std::string& path,
     write(file);
     output_file_stage(file);
   }
-  if (!file.ok) return told_written(path, file.outcome);
+  if (!file.ok) return report_written(FRAMES_PROGRAM, quoted_name(path), file.outcome);
   staged.outputs.push_back(std::move(output));
   return true;
 }
@@ -39,7 +39,7 @@ bool staged_outputs_add(StagedOutputs& staged, const std::string& path,
 bool staged_outputs_commit(StagedOutputs& staged) {
   for (const std::unique_ptr<StagedOutput>& output : staged.outputs) {
     output_file_commit(output->file);
-    if (!told_written(output->path, output->file.outcome)) return false;
+    if (!report_written(FRAMES_PROGRAM, quoted_name(output->path), output->file.outcome)) return false;
   }
   staged.outputs.clear();
   return true;

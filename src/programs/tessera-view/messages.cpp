@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "programs/common/program_messages.h"
 #include "programs/tessera-view/view_options.h"
 
 #ifndef TESSERA_VERSION
@@ -10,15 +11,11 @@
 
 namespace {
 
-constexpr const char* PROGRAM = "tessera-view";
-
 std::string hex_byte(int value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xffu);
   return text;
 }
-
-std::string system_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 }  // namespace
 
@@ -38,19 +35,15 @@ void print_usage(std::FILE* stream) {
                "\n"
                "Exit status: 0 when OUTPUT was written whole, 1 for a bad screen file or an\n"
                "output that could not be written, 2 for a wrong command line.\n",
-               PROGRAM, SCREEN_FILE_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, BORDER_MIN, BORDER_MAX, BORDER_DEFAULT,
+               VIEW_PROGRAM, SCREEN_FILE_BYTES, SCREEN_WIDTH, SCREEN_HEIGHT, BORDER_MIN, BORDER_MAX, BORDER_DEFAULT,
                SCALE_MIN, SCALE_MAX, SCALE_DEFAULT);
 }
 
-void print_version(std::FILE* stream) { std::fprintf(stream, "%s %s\n", PROGRAM, TESSERA_VERSION); }
+void print_version(std::FILE* stream) { std::fprintf(stream, "%s %s\n", VIEW_PROGRAM, TESSERA_VERSION); }
 
 void print_usage_error(const std::string& why) {
-  std::fprintf(stderr, "%s: %s\n", PROGRAM, why.c_str());
+  std::fprintf(stderr, "%s: %s\n", VIEW_PROGRAM, why.c_str());
   print_usage(stderr);
-}
-
-void print_failure(const std::string& file, const std::string& fault) {
-  std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, file.c_str(), fault.c_str());
 }
 
 std::string screen_fault_text(const ScreenFileRead& read) {

@@ -1,5 +1,6 @@
 #include "programs/tessera-view/view_options.h"
 
+#include "programs/common/command_line.h"
 #include "programs/common/option_values.h"
 
 #include <optional>
@@ -49,45 +50,33 @@ constexpr NumberOption NUMBER_OPTIONS[] = {
 
 ViewOptions parse_view_options(int argc, const char* const* argv) {
   ViewOptions options;
-  std::vector<std::string_view> names;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      names.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (arg == "--help") {
+  const CommandLine line =
+      read_command_line(argc, argv, [&](std::string_view arg, int& i) -> std::optional<std::string> {
+        std::optional<std::string_view> value;
+        const NumberOption* matched = table_option(NUMBER_OPTIONS, arg, i, argc, argv, value);
+        if (matched == nullptr) return "unknown option '" + std::string(arg) + "'";
+        const std::string range = std::to_string(matched->lo) + " to " + std::to_string(matched->hi);
+        if (!value) return std::string(matched->name) + " needs a number from " + range;
+        const std::optional<int> number = number_in_range(*value, matched->lo, matched->hi, NUMBER_DIGITS_MAX);
+        if (!number)
+          return std::string(matched->name) + " takes a whole number from " + range + ", not '" + std::string(*value) +
+                 "'";
+        options.*(matched->field) = *number;
+        return std::nullopt;
+      });
+  switch (line.action) {
+    case COMMAND_HELP:
       options.action = VIEW_HELP;
       return options;
-    }
-    if (arg == "--version") {
+    case COMMAND_VERSION:
       options.action = VIEW_VERSION;
       return options;
-    }
-    const NumberOption* matched = nullptr;
-    std::optional<std::optional<std::string_view>> value;
-    for (const NumberOption& option : NUMBER_OPTIONS) {
-      value = option_value(option.name, arg, i, argc, argv);
-      if (value) {
-        matched = &option;
-        break;
-      }
-    }
-    if (matched == nullptr) return usage_error("unknown option '" + std::string(arg) + "'");
-    const std::string range = std::to_string(matched->lo) + " to " + std::to_string(matched->hi);
-    if (!*value) return usage_error(std::string(matched->name) + " needs a number from " + range);
-    const std::optional<int> number = number_in_range(**value, matched->lo, matched->hi, NUMBER_DIGITS_MAX);
-    if (!number)
-      return usage_error(std::string(matched->name) + " takes a whole number from " + range + ", not '" +
-                         std::string(**value) + "'");
-    options.*(matched->field) = *number;
+    case COMMAND_USAGE_ERROR:
+      return usage_error(line.error);
+    case COMMAND_RUN:
+      break;
   }
-
+  const std::vector<std::string>& names = line.names;
   if (names.size() != 2)
     return usage_error(names.size() < 2 ? "a screen file and an output file are needed" : "too many arguments");
   options.screen_path = names[0];
