@@ -94,7 +94,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "bitmap and cell colours) and a preview in the 16 display colours.\n"
     "tessera-view draws a screen file as a PNG or PPM picture, with its border.\n"
     "tessera-frames converts a sequence of frames with the one set of screen\n"
-    "colours that is best for them all.")
+    "colours that is best for them all, or one set per scene;\n"
+    "tessera-convert-folder converts a whole folder of pictures.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

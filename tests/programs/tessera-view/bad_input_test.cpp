@@ -22,7 +22,7 @@
 #include "support/e2e_helpers.h"
 #include "support/running_process.h"
 #include "support/temp_dir.h"
-#include "view_helpers.h"
+#include "support/view_helpers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "support/sha256.h"
 #include "support/temp_dir.h"
-#include "view_helpers.h"
+#include "support/view_helpers.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "support/open_files.h"
 #include "support/running_process.h"
 #include "support/temp_dir.h"
-#include "view_helpers.h"
+#include "support/view_helpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view_helpers.h"
+#include "support/view_helpers.h"
 
 #include <png.h>
 #include <stdlib.h>

@@ -1,8 +1,9 @@
 // ctest label: script
-// tools/convert-folder.sh: the batch recipe of the README, run on the built
-// programs. Its scratch previews live in a folder of its own, so the output
-// folder may be the input folder; a link to a picture is a picture; wrong
-// viewer options fail before any conversion.
+// tessera-convert-folder: the batch script, run on the built programs. Its
+// scratch previews live in a folder of its own, so the output folder may be
+// the input folder; a link to a picture is a picture; wrong viewer options
+// fail before any conversion; a program it cannot find is named with the
+// variable to set.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,7 +19,7 @@
 #include "support/open_files.h"
 #include "support/running_process.h"
 #include "support/temp_dir.h"
-#include "view_helpers.h"
+#include "support/view_helpers.h"
 
 namespace {
 
@@ -236,6 +237,39 @@ TEST_F(BatchScript, JobsMustBeACountOfOneOrMore) {
     EXPECT_EQ(r.exit_status, 0) << r.standard_error;
     EXPECT_TRUE(file_exists(dir.file("out/pic.bin")));
   }
+  EXPECT_TRUE(directory_entries(scratch_).empty());
+}
+
+// A program the script cannot run is named with the variable to set, before
+// anything is made, rather than failing picture by picture with the shell's
+// "command not found".
+TEST_F(BatchScript, AProgramThatCannotBeFoundIsNamedWithItsVariable) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "in");
+  write_file(dir.file("in/pic.ppm"), read_file(TESSERA_SAMPLE_PPM));
+  struct Case {
+    const char* variable;
+    bool shared;
+  };
+  for (const Case& c : {Case{"TESSERA", false}, Case{"TESSERA_VIEW", false}, Case{"TESSERA_FRAMES", true},
+                        Case{"TESSERA_VIEW", true}}) {
+    SCOPED_TRACE(testing::Message() << c.variable << (c.shared ? " with --shared" : ""));
+    setenv("TESSERA_FRAMES", TESSERA_FRAMES_BINARY, 1);
+    const std::string missing = dir.file("no-such-program");
+    setenv(c.variable, missing.c_str(), 1);
+    std::vector<std::string> args{dir.file("in"), dir.file("out")};
+    if (c.shared) args.insert(args.begin(), "--shared");
+    const ProcessResult r = run(args);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.standard_error.find(missing + ": cannot be run: put it on PATH, or set " + c.variable +
+                                    " to the program (as " + c.variable + "=build/bin/no-such-program)"),
+              std::string::npos)
+        << r.standard_error;
+    EXPECT_FALSE(file_exists(dir.file("out")));
+    setenv("TESSERA", TESSERA_BINARY, 1);
+    setenv("TESSERA_VIEW", TESSERA_VIEW_BINARY, 1);
+  }
+  unsetenv("TESSERA_FRAMES");
   EXPECT_TRUE(directory_entries(scratch_).empty());
 }
 
