@@ -35,6 +35,7 @@
 #include "colour/colour_distance.h"
 #include "colour/linear_image.h"
 #include "conversion/thread_count.h"
+#include "reading/picture_read.h"
 #include "sequence/scene_split.h"
 #include "search/combination_list.h"
 #include "image/image.h"

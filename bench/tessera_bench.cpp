@@ -35,6 +35,7 @@
 #include "conversion/conversion.h"
 #include "conversion/thread_count.h"
 #include "image/image.h"
+#include "reading/picture_read.h"
 #include "reference/colour_search.h"
 #include "kernels/fast_kernels.h"
 #include "reference/fast_search_in_order.h"

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "image/image.h"
+#include "reading/picture_read.h"
+#include "writing/picture_write.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 
 #include "conversion/conversion.h"
 #include "image/image.h"
+#include "reading/picture_read.h"
 #include "screen/screen_file.h"
+#include "writing/picture_write.h"
 
 namespace {
 

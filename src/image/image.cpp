@@ -37,3 +37,23 @@ std::optional<std::string> path_concat(std::string_view base, std::string_view s
     return std::nullopt;
   }
 }
+
+namespace {
+
+const FileKind* file_kind_of(std::int32_t kind) noexcept {
+  for (const FileKind& k : FILE_KINDS)
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* image_extension(std::int32_t kind) noexcept {
+  const FileKind* found = file_kind_of(kind);
+  return found != nullptr ? found->extension : nullptr;
+}
+
+const char* image_magic(std::int32_t kind) noexcept {
+  const FileKind* found = file_kind_of(kind);
+  return found != nullptr ? found->magic : nullptr;
+}

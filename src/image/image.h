@@ -1,5 +1,6 @@
 #pragma once
-// The in-memory raster record and the three raster files the program knows.
+// The in-memory raster record, and the three kinds of raster file the program
+// knows.
 
 #include <cstdint>
 #include <memory>
@@ -38,30 +39,24 @@ ImagePtr image_new(std::uint32_t width, std::uint32_t height, std::int32_t kind)
 // base + suffix, or nothing when memory runs out.
 std::optional<std::string> path_concat(std::string_view base, std::string_view suffix) noexcept;
 
-#include "writing/output_outcome.h"
+// A kind's file: its magic line and its extension.
+struct FileKind {
+  PixelKind kind;
+  const char* magic;
+  const char* extension;
+};
 
-struct FileIdentity;
-struct OutputFile;
+// The order in which a base name is tried.
+inline constexpr FileKind FILE_KINDS[] = {
+    {KIND_GRAY8, "P5", ".pgm"},
+    {KIND_RGB24, "P6", ".ppm"},
+    {KIND_RAW32, "P7", ".pfm"},
+};
 
-// The image read from base + ".pgm", ".ppm" or ".pfm" (first that opens with
-// its magic), or null. source, when given, is set to the file that was read
-// (the one that opened with its magic, even if the rest of it failed).
-ImagePtr image_load(const char* base, FileIdentity* source = nullptr) noexcept;
-
-// The image in the file named path itself (no extension tried), read as
-// image_load reads one, or null. open_error, when given, is the errno of a
-// file that could not be opened, else 0.
-ImagePtr image_load_file(const char* path, FileIdentity* source = nullptr, int* open_error = nullptr) noexcept;
-
-// The extension image_save gives a kind, ".ppm" for KIND_RGB24; null for an
-// unknown kind.
+// The extension of a kind's file, ".ppm" for KIND_RGB24; null for an unknown
+// kind.
 const char* image_extension(std::int32_t kind) noexcept;
 
-// Writes image to base + the extension of its kind, whole or not at all (see
-// output_file.h): what became of it. A file that could not be written whole
-// leaves what was there before as it was.
-OutputOutcome image_save(const Image* image, const char* base) noexcept;
-
-// The file image_save writes, into an output already open; false (and
-// nothing written) for an unknown kind.
-bool image_write(OutputFile& file, const Image& image) noexcept;
+// The magic line of a kind's file, "P6" for KIND_RGB24; null for an unknown
+// kind.
+const char* image_magic(std::int32_t kind) noexcept;

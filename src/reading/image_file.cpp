@@ -1,4 +1,4 @@
-// Reading and writing the P5, P6 and P7 files.
+// Reading the P5, P6 and P7 files.
 
 #include <sys/stat.h>
 
@@ -9,28 +9,9 @@
 #include "file_identity/file_identity.h"
 #include "reading/header_line.h"
 #include "image/image.h"
-#include "writing/output_file.h"
+#include "reading/picture_read.h"
 
 namespace {
-
-struct FileKind {
-  PixelKind kind;
-  const char* magic;
-  const char* extension;
-};
-
-// The order in which a base name is tried.
-constexpr FileKind FILE_KINDS[] = {
-    {KIND_GRAY8, "P5", ".pgm"},
-    {KIND_RGB24, "P6", ".ppm"},
-    {KIND_RAW32, "P7", ".pfm"},
-};
-
-const FileKind* file_kind_of(std::int32_t kind) noexcept {
-  for (const FileKind& k : FILE_KINDS)
-    if (k.kind == kind) return &k;
-  return nullptr;
-}
 
 // Reads lines until one that is not a comment.
 void read_non_comment_line(std::FILE* stream, char (&line)[HEADER_LINE_CAPACITY]) noexcept {
@@ -138,40 +119,3 @@ ImagePtr load_after_magic(std::FILE* stream, const FileKind* found) noexcept {
 }
 
 }  // namespace
-
-const char* image_extension(std::int32_t kind) noexcept {
-  const FileKind* found = file_kind_of(kind);
-  return found != nullptr ? found->extension : nullptr;
-}
-
-bool image_write(OutputFile& file, const Image& image) noexcept {
-  const FileKind* kind = file_kind_of(image.kind);
-  if (kind == nullptr) return false;
-  char header[64];
-  const int length = std::snprintf(header, sizeof header, "%s\n%u %u\n255\n", kind->magic, image.width, image.height);
-  output_file_write(file, header, static_cast<std::size_t>(length));
-  const std::size_t row_bytes = static_cast<std::size_t>(image.width) * bytes_per_pixel(image.kind);
-  for (std::uint32_t y = 0; y < image.height; ++y) output_file_write(file, image.rows[y], row_bytes);
-  return true;
-}
-
-OutputOutcome image_save(const Image* image, const char* base) noexcept {
-  OutputOutcome nothing;
-  nothing.step = STEP_OPEN;
-  nothing.error = EINVAL;
-  if (image == nullptr || base == nullptr) return nothing;
-  const FileKind* kind = file_kind_of(image->kind);
-  if (kind == nullptr) return nothing;
-  {
-    const std::optional<std::string> path = path_concat(base, kind->extension);
-    if (!path) {
-      nothing.error = ENAMETOOLONG;
-      return nothing;
-    }
-    OutputFile file;
-    if (!output_file_open(file, path->c_str())) return file.outcome;
-    image_write(file, *image);
-    output_file_finish(file);
-    return file.outcome;
-  }
-}

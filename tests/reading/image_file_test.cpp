@@ -20,8 +20,10 @@
 
 #include "file_identity/file_identity.h"
 #include "image/image.h"
+#include "reading/picture_read.h"
 #include "support/process_limits.h"
 #include "support/temp_dir.h"
+#include "writing/picture_write.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "colour/linear_image.h"
 #include "image/image.h"
+#include "reading/picture_read.h"
 #include "support/e2e_helpers.h"
 #include "support/temp_dir.h"
 

@@ -2,6 +2,7 @@
 
 #include "screen/preview.h"
 #include "screen/screen_file.h"
+#include "writing/picture_write.h"
 
 void write_preview(const Image& preview, Image& preview_copy, const char* base) noexcept {
   copy_preview(preview, preview_copy);

@@ -36,8 +36,6 @@ std::string quoted_name(const std::string& name) {
   return out + "'";
 }
 
-std::string system_text(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
-
 bool report_written(const char* program, const std::string& shown, const OutputOutcome& outcome,
                     const std::string& failure_text) {
   if (!output_written(outcome)) {

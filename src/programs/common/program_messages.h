@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/system_text.h"
 #include "writing/output_outcome.h"
 
 constexpr int EXIT_DONE = 0;
@@ -21,9 +22,6 @@ void print_program_line(const char* program, const std::string& text);
 // would break the line (a control character) or is empty, quoted as the
 // shell's $'...' form.
 std::string quoted_name(const std::string& name);
-
-// The system's words for an errno value.
-std::string system_text(int error);
 
 // Tells what became of an output under the name shown: its warning, if any,
 // when it was written whole, else its failure (failure_text, or the

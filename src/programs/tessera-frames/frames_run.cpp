@@ -17,7 +17,7 @@
 #include "programs/tessera-frames/delta_expand.h"
 #include "sequence/delta_file.h"
 #include "sequence/frame_drawing.h"
-#include "programs/tessera-frames/frame_file.h"
+#include "reading/frame_file.h"
 #include "programs/tessera-frames/frame_list.h"
 #include "programs/tessera-frames/frames_checks.h"
 #include "programs/tessera-frames/frames_messages.h"
@@ -31,6 +31,7 @@
 #include "image/image.h"
 #include "writing/output_file.h"
 #include "screen/screen_file.h"
+#include "writing/picture_write.h"
 
 #ifndef TESSERA_VERSION
 #error "TESSERA_VERSION must be defined by the build, from the project version"

@@ -13,7 +13,9 @@
 #include "image/image.h"
 #include "programs/common/output_clash.h"
 #include "programs/common/program_messages.h"
+#include "reading/picture_read.h"
 #include "screen/screen_file.h"
+#include "writing/picture_write.h"
 
 namespace {
 

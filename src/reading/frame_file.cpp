@@ -1,4 +1,4 @@
-#include "programs/tessera-frames/frame_file.h"
+#include "reading/frame_file.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/system_text.h"
 #include "geometry/screen_geometry.h"
-#include "programs/common/program_messages.h"
 #include "reading/file_owner.h"
 #include "reading/header_line.h"
 
