@@ -38,30 +38,30 @@ void conversion_prepare(ConversionSteps& steps, const ProgressSink& progress) no
 }
 
 void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress,
-                       const PlacedCells* kept, const ScreenImage* kept_screen) noexcept {
+                       const SteadyCells* steady, const ScreenImage* steady_screen) noexcept {
   fast_assign_cell_colours(*steps.search->lead, *steps.screen, *steps.screen_preview, winner.bck, winner.brd,
                            winner.aux);
-  if (kept != nullptr && kept_screen != nullptr) {
+  if (steady != nullptr && steady_screen != nullptr) {
     // The whole cell, the rows below the picture too, which the dithering
     // leaves as drawn.
     for (int c = 0; c < SCREEN_COLUMNS; ++c)
       for (int r = 0; r < SCREEN_ROWS; ++r) {
-        if (!kept->cell[c][r]) continue;
-        steps.screen->bytes[colour_offset(c, r)] = kept_screen->bytes[colour_offset(c, r)];
+        if (!steady->cell[c][r]) continue;
+        steps.screen->bytes[colour_offset(c, r)] = steady_screen->bytes[colour_offset(c, r)];
         for (int y = CELL_SIZE * r; y < CELL_SIZE * (r + 1); ++y) {
-          steps.screen->bytes[bitmap_offset(c, y)] = kept_screen->bytes[bitmap_offset(c, y)];
+          steps.screen->bytes[bitmap_offset(c, y)] = steady_screen->bytes[bitmap_offset(c, y)];
           for (int x = CELL_SIZE * c; x < CELL_SIZE * (c + 1); ++x)
             set_preview_pixel(*steps.screen_preview, x, y,
                               decode_screen_pixel(*steps.screen, x, y, winner.bck, winner.brd, winner.aux));
         }
       }
   } else {
-    kept = nullptr;
+    steady = nullptr;
   }
   ErrorRow cur_errors{};
   ErrorRow next_errors{};
   dither_pass(*steps.screen, *steps.screen_preview, steps.linear, cur_errors, next_errors, winner.bck, winner.brd,
-              winner.aux, steps.input->height, progress, kept);
+              winner.aux, steps.input->height, progress, steady);
   copy_preview(*steps.screen_preview, *steps.result.preview);
   encode_screen_file(*steps.screen, winner.bck, winner.brd, winner.aux, steps.result.screen_file);
   steps.result.colours = winner;

@@ -73,10 +73,10 @@ ComboOutcome conversion_measure(ConversionSteps& steps, const GlobalColours& com
 // Draws the search's winner, dithers it with its "Line ..." progress lines
 // and encodes it, leaving the results in steps.result. With kept cells (a
 // frame of a sequence whose cells did not change), those cells take their
-// colour byte and bitmap from kept_screen, drawn with the same colours, and
+// colour byte and bitmap from steady_screen, drawn with the same colours, and
 // the dithering carries on the error they make.
 void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress,
-                       const PlacedCells* kept = nullptr, const ScreenImage* kept_screen = nullptr) noexcept;
+                       const SteadyCells* steady = nullptr, const ScreenImage* steady_screen = nullptr) noexcept;
 
 // The picture held in PICTURE_BYTES bytes, or null when memory runs out.
 ImagePtr picture_from_rgb(const std::uint8_t* rgb) noexcept;

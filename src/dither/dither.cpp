@@ -51,7 +51,7 @@ Triple second_of_pair(const std::int32_t* row, int p2, const Triple& sums, const
 
 void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& linear, std::int32_t x, std::int32_t y,
                      std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd, int aux,
-                     bool placed) noexcept {
+                     bool steady) noexcept {
   const int column = x / CELL_SIZE;
   const int m = screen.bytes[colour_offset(column, y / CELL_SIZE)];
   const int cand[4] = {bck, m & CHARACTER_COLOUR_MASK, brd, aux};
@@ -65,8 +65,8 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
       const int p = x + k;
       const Triple v = corrected_value(row, p, cur_errors[p + 1]);
       double best = PIXEL_SCORE_BOUND;
-      int choice = placed ? (given >> (7 - k)) & 1 : 0;
-      for (int i = 0; i < 2 && !placed; ++i) {
+      int choice = steady ? (given >> (7 - k)) & 1 : 0;
+      for (int i = 0; i < 2 && !steady; ++i) {
         const double d = colour_distance(v.data(), palette_linear[cand[i]].data());
         if (best > d) {
           best = d;
@@ -88,8 +88,8 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
       const int p2 = p1 + dir;
       const Triple cv1 = corrected_value(row, p1, cur_errors[p1 + 1]);
       double best = PAIR_SCORE_BOUND;
-      int choice = placed ? CANDIDATE_OF_CODE[(given >> (6 - 2 * q)) & 3] : 0;
-      for (int i = 0; i < 4 && !placed; ++i) {
+      int choice = steady ? CANDIDATE_OF_CODE[(given >> (6 - 2 * q)) & 3] : 0;
+      for (int i = 0; i < 4 && !steady; ++i) {
         const std::int32_t* colour = palette_linear[cand[i]].data();
         const Triple e1 = difference(cv1, colour);
         const Triple cv2 = second_of_pair(row, p2, cur_errors[p2 + 1], e1);
@@ -120,7 +120,7 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
 
 void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear, ErrorRow& cur_errors,
                  ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
-                 const ProgressSink& progress, const PlacedCells* placed) noexcept {
+                 const ProgressSink& progress, const SteadyCells* steady) noexcept {
   for (std::uint32_t line = 0; line < height; ++line) {
     const int y = static_cast<int>(line);
     progress_line(progress, "Line %d ...\n", y);
@@ -128,7 +128,7 @@ void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear,
     const int dir = (y % 2 == 1) ? 1 : -1;
     for (int step = 0; step < SCREEN_COLUMNS; ++step) {
       const int column = dir > 0 ? step : SCREEN_COLUMNS - 1 - step;
-      const bool given = placed != nullptr && placed->cell[column][y / CELL_SIZE];
+      const bool given = steady != nullptr && steady->cell[column][y / CELL_SIZE];
       dither_cell_row(screen, preview, linear, CELL_SIZE * column, y, dir, cur_errors, next_errors, bck, brd, aux,
                       given);
     }

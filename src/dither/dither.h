@@ -18,15 +18,15 @@ using ErrorRow = std::array<std::array<std::int32_t, CHANNELS>, ERROR_ROW_ENTRIE
 // Cells whose bitmap is given (kept from an earlier frame of a sequence):
 // the pass draws them as their bitmap says and carries on the error they
 // really make, so that the cells around them are dithered as ever.
-struct PlacedCells {
+struct SteadyCells {
   bool cell[SCREEN_COLUMNS][SCREEN_ROWS];
 };
 
-// placed: the cell row's bitmap is taken as it stands in screen, not chosen.
+// steady: the cell row's bitmap is taken as it stands in screen, not chosen.
 void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& linear, std::int32_t x, std::int32_t y,
                      std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd, int aux,
-                     bool placed = false) noexcept;
+                     bool steady = false) noexcept;
 
 void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear, ErrorRow& cur_errors,
                  ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
-                 const ProgressSink& progress = stderr_progress(), const PlacedCells* placed = nullptr) noexcept;
+                 const ProgressSink& progress = stderr_progress(), const SteadyCells* steady = nullptr) noexcept;

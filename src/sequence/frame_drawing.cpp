@@ -29,8 +29,8 @@ std::optional<FrameDrawing> frame_draw(const std::vector<std::uint8_t>& rgb, con
   // A cell is kept only from a drawing made with the same colours: after a
   // change every cell is drawn anew.
   const bool keeping = steady != nullptr && steady->held && same_colours(steady->colours, work.colours);
-  PlacedCells& kept = result.kept_cells;
-  if (keeping) result.kept = steady_cells_find(steady->drawn_from, steps->linear, *work.steady, kept);
+  SteadyCells& steady_cells = result.steady_cells;
+  if (keeping) result.steady_count = steady_cells_find(steady->drawn_from, steps->linear, *work.steady, steady_cells);
   const GlobalColours& c = work.colours;
   if (keeping) {
     // What keeping cells costs: the frame drawn anew first, measured, then
@@ -38,12 +38,12 @@ std::optional<FrameDrawing> frame_draw(const std::vector<std::uint8_t>& rgb, con
     conversion_finish(*steps, c, silent);
     result.drawn_anew = drawn_error(*steps->screen, steps->linear, c.bck, c.brd, c.aux);
   }
-  conversion_finish(*steps, work.colours, silent, keeping ? &kept : nullptr, keeping ? steady->screen.get() : nullptr);
+  conversion_finish(*steps, work.colours, silent, keeping ? &steady_cells : nullptr, keeping ? steady->screen.get() : nullptr);
   if (steady != nullptr) {
     result.drawn = drawn_error(*steps->screen, steps->linear, c.bck, c.brd, c.aux);
     if (!keeping) result.drawn_anew = result.drawn;
     if (keeping) {
-      steady_cells_drawn(steady->drawn_from, steps->linear, kept);
+      steady_cells_drawn(steady->drawn_from, steps->linear, steady_cells);
     } else {
       steady->drawn_from = std::move(steps->linear);
     }

@@ -31,8 +31,8 @@ struct FrameWork {
 struct FrameDrawing {
   Conversion conversion;
   double total = 0.0;  // the search's total under the colours
-  int kept = 0;        // cells kept from the frames before
-  PlacedCells kept_cells{};
+  int steady_count = 0;  // cells kept from the frames before
+  SteadyCells steady_cells{};
   SummedTotal drawn = 0;       // the error of what is drawn, kept cells included
   SummedTotal drawn_anew = 0;  // the same, had every cell been drawn anew
   GlobalColours own_colours{};

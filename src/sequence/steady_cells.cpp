@@ -17,7 +17,7 @@ double cell_change(const LinearImage& previous, const LinearImage& current, int 
 }
 
 int steady_cells_find(const LinearImage& drawn_from, const LinearImage& current, std::uint64_t threshold,
-                      PlacedCells& steady) noexcept {
+                      SteadyCells& steady) noexcept {
   int count = 0;
   for (int c = 0; c < SCREEN_COLUMNS; ++c)
     for (int r = 0; r < SCREEN_ROWS; ++r) {
@@ -28,10 +28,10 @@ int steady_cells_find(const LinearImage& drawn_from, const LinearImage& current,
   return count;
 }
 
-void steady_cells_drawn(LinearImage& drawn_from, const LinearImage& current, const PlacedCells& kept) noexcept {
+void steady_cells_drawn(LinearImage& drawn_from, const LinearImage& current, const SteadyCells& steady) noexcept {
   for (int c = 0; c < SCREEN_COLUMNS; ++c)
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-      if (kept.cell[c][r]) continue;
+      if (steady.cell[c][r]) continue;
       for (int y = CELL_SIZE * r; y < CELL_SIZE * (r + 1); ++y)
         std::memcpy(&drawn_from[y][CHANNELS * CELL_SIZE * c], &current[y][CHANNELS * CELL_SIZE * c],
                     sizeof(std::int32_t) * CHANNELS * CELL_SIZE);

@@ -23,11 +23,11 @@ double cell_change(const LinearImage& previous, const LinearImage& current, int 
 // Marks the cells whose change from drawn_from is at most threshold; the
 // count of them.
 int steady_cells_find(const LinearImage& drawn_from, const LinearImage& current, std::uint64_t threshold,
-                      PlacedCells& steady) noexcept;
+                      SteadyCells& steady) noexcept;
 
 // After a frame is drawn: every cell that was drawn anew (not kept) now
 // shows current's pixels.
-void steady_cells_drawn(LinearImage& drawn_from, const LinearImage& current, const PlacedCells& kept) noexcept;
+void steady_cells_drawn(LinearImage& drawn_from, const LinearImage& current, const SteadyCells& steady) noexcept;
 
 // The error of what a screen shows: the sum over the picture's pixels of
 // colour_distance between each pixel of linear and the colour drawn there,

@@ -549,11 +549,11 @@ TEST(DitherCellRow, TouchesOnlyItsWindow) {
 
 namespace {
 
-// Cells placed with the very bitmaps the pass would choose give, bit for
-// bit, the pass's own screen and preview: a placed cell carries on the error
-// it really makes, as a chosen one does. A placed cell with another bitmap
+// Cells held steady with the very bitmaps the pass would choose give, bit for
+// bit, the pass's own screen and preview: a steady cell carries on the error
+// it really makes, as a chosen one does. A steady cell with another bitmap
 // is drawn as that bitmap says, and the cells after it differ.
-TEST(DitherPass, PlacedCellsCarryTheErrorTheyMake) {
+TEST(DitherPass, SteadyCellsCarryTheErrorTheyMake) {
   const LinearImage picture = linear_from_picture(*picture_random(REFERENCE_NOISE_SEED));
   const int bck = 6, brd = 2, aux = 13;
   const auto fresh = [&] {
@@ -561,31 +561,31 @@ TEST(DitherPass, PlacedCellsCarryTheErrorTheyMake) {
     set_colour_bytes(*f->screen, [](int c, int r) { return static_cast<std::uint8_t>((c * 7 + r * 3) % 16); });
     return f;
   };
-  const auto run = [&](ScreenFixture& f, const PlacedCells* placed) {
+  const auto run = [&](ScreenFixture& f, const SteadyCells* steady) {
     ErrorRow cur{}, next{};
-    dither_pass(*f.screen, *f.preview, f.picture, cur, next, bck, brd, aux, PICTURE_HEIGHT, ProgressSink{}, placed);
+    dither_pass(*f.screen, *f.preview, f.picture, cur, next, bck, brd, aux, PICTURE_HEIGHT, ProgressSink{}, steady);
   };
   std::unique_ptr<ScreenFixture> chosen = fresh();
   run(*chosen, nullptr);
 
   for (const int every : {1, 2, 7}) {
-    SCOPED_TRACE(testing::Message() << "every " << every << " cells placed");
-    PlacedCells placed{};
+    SCOPED_TRACE(testing::Message() << "every " << every << " cells steady");
+    SteadyCells steady{};
     for (int c = 0; c < SCREEN_COLUMNS; ++c)
-      for (int r = 0; r < SCREEN_ROWS; ++r) placed.cell[c][r] = (c + SCREEN_COLUMNS * r) % every == 0;
+      for (int r = 0; r < SCREEN_ROWS; ++r) steady.cell[c][r] = (c + SCREEN_COLUMNS * r) % every == 0;
     std::unique_ptr<ScreenFixture> again = fresh();
     std::copy(std::begin(chosen->screen->bytes), std::end(chosen->screen->bytes), std::begin(again->screen->bytes));
-    run(*again, &placed);
+    run(*again, &steady);
     EXPECT_TRUE(same_screen(*chosen->screen, *again->screen));
     EXPECT_TRUE(same_preview(*chosen->preview, *again->preview));
   }
 
-  // Cell (3, 4) placed with its bits inverted: drawn so, and its error
+  // Cell (3, 4) held steady with its bits inverted: drawn so, and its error
   // reaches the cells dithered after it.
   std::unique_ptr<ScreenFixture> other = fresh();
   std::copy(std::begin(chosen->screen->bytes), std::end(chosen->screen->bytes), std::begin(other->screen->bytes));
   for (int y = 32; y < 40; ++y) other->screen->bytes[bitmap_offset(3, y)] ^= 0xFF;
-  PlacedCells one{};
+  SteadyCells one{};
   one.cell[3][4] = true;
   run(*other, &one);
   for (int y = 32; y < 40; ++y)
@@ -595,7 +595,7 @@ TEST(DitherPass, PlacedCellsCarryTheErrorTheyMake) {
   for (int y = 40; y < PICTURE_HEIGHT && !later_differs; ++y)
     for (int c = 0; c < SCREEN_COLUMNS; ++c)
       if (other->screen->bytes[bitmap_offset(c, y)] != chosen->screen->bytes[bitmap_offset(c, y)]) later_differs = true;
-  EXPECT_TRUE(later_differs) << "the placed cell's error went nowhere";
+  EXPECT_TRUE(later_differs) << "the steady cell's error went nowhere";
 }
 
 }  // namespace

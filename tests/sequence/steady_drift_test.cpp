@@ -96,7 +96,7 @@ TEST(SteadyCells, KeptDrawingsStayWithinTheThresholdOfAFadeToBlack) {
       for (int c = 0; c < SCREEN_COLUMNS; ++c)
         for (int r = 0; r < SCREEN_ROWS; ++r) {
           const auto cell = static_cast<std::size_t>(c * SCREEN_ROWS + r);
-          if (!drawn->kept_cells.cell[c][r]) {
+          if (!drawn->steady_cells.cell[c][r]) {
             drawn_at[cell] = k;
             error_then[cell] = now[cell];
             continue;

@@ -298,7 +298,7 @@ int run(const FramesOptions& options) {
     std::string line = quoted_name(frame.path) + ": error=" + error_text(drawn->total);
     if (options.steady) {
       line += "; drawn error=" + sum_text(drawn->drawn);
-      if (k > 0) line += "; " + std::to_string(drawn->kept) + " of 1008 cells kept";
+      if (k > 0) line += "; " + std::to_string(drawn->steady_count) + " of 1008 cells kept";
       drawn_sum += drawn->drawn;
       drawn_anew_sum += drawn->drawn_anew;
     }
