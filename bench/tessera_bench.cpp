@@ -7,7 +7,7 @@
 //
 // With no picture given it uses the committed sample and two pictures drawn in
 // memory: seeded noise and smooth shapes on a gradient. The table goes to
-// standard output in Markdown, so it can be pasted into the README as it is.
+// standard output in Markdown, so it can be pasted into docs/speed.md as it is.
 // Exit status 1 when the searches disagree or a measurement fails.
 
 #include <fcntl.h>

@@ -55,8 +55,8 @@ cp "$wasm_build"/web/tessera_web_threads.js "$wasm_build"/web/tessera_web_thread
 "$root"/web/tools/relaxed_module.sh "$wasm_build"/web/tessera_web_relaxed.wasm "$site"/tessera_web_relaxed.wasm
 "$root"/web/tools/relaxed_module.sh "$wasm_build"/web/tessera_web_threads_relaxed.wasm \
   "$site"/tessera_web_threads_relaxed.wasm
-# The layout of the screen file, from the README, for the page's "What now";
+# The layout of the screen file, from docs/file-formats.md, for the page's "What now";
 # then the service worker's list of the site's files, made last.
-node "$root"/web/tools/screen_file_page.mjs "$root"/README.md "$site"/screen-file.html
+node "$root"/web/tools/screen_file_page.mjs "$root"/docs/file-formats.md "$site"/screen-file.html
 node "$root"/web/tools/stamp_service_worker.mjs "$site"
 echo "web/build.sh: the page is in build-web/site/"

@@ -2,7 +2,7 @@
 // a desktop's 1920, before and after a conversion; on a laptop's 1280 x 800
 // the result is in view, with the focus on it, when a conversion ends.
 // Screenshots at 390 and 1280 pixels, before and after, go to the
-// screenshot folder (the README shows them).
+// screenshot folder (the README and web/README.md show them).
 
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';

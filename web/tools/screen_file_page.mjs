@@ -1,10 +1,11 @@
-// Writes the page that the web page's "What now" links to: the README's
-// section on the output files, which lays out the screen file byte by byte,
+// Writes the page that the web page's "What now" links to: the section on
+// the output files of docs/file-formats.md, which lays out the screen file
+// byte by byte,
 // as HTML, so that it is there offline beside the page and is never a copy
 // kept by hand. It reads the little Markdown that section uses: headings,
 // paragraphs, tables and inline code.
 //
-//   node web/tools/screen_file_page.mjs README.md OUT.html
+//   node web/tools/screen_file_page.mjs docs/file-formats.md OUT.html
 
 import { readFile, writeFile } from 'node:fs/promises';
 
@@ -41,7 +42,7 @@ function table(lines) {
 
 export function sectionHtml(readme) {
   const start = readme.indexOf(`\n${SECTION}\n`);
-  if (start < 0) throw new Error(`no "${SECTION}" in the README`);
+  if (start < 0) throw new Error(`no "${SECTION}" in the file`);
   const rest = readme.slice(start + 1);
   const end = rest.indexOf('\n## ', SECTION.length);
   const blocks = (end < 0 ? rest : rest.slice(0, end)).split(/\n\s*\n/);

@@ -51,7 +51,7 @@ TEST_F(SteadyAndDelta, IdenticalFramesGiveIdenticalFilesAndNoCellsInTheDelta) {
   EXPECT_EQ(delta.substr(20, 2), a.substr(0, 2));
   EXPECT_EQ(delta.substr(22, 2), std::string("\xF0\x03", 2));  // 1008
   EXPECT_EQ(delta.substr(second, 2), std::string("\x00\x00", 2));
-  // Each record of the first frame, by the layout of the README: the cell's
+  // Each record of the first frame, by the layout of docs/file-formats.md: the cell's
   // number, its colour byte and its eight bitmap bytes, read here from the
   // screen file by that file's own layout.
   for (int r = 0; r < 36; ++r)
