@@ -43,7 +43,7 @@ fi
 # The site is laid anew, so that no file of an earlier build lingers.
 rm -rf "$site"
 mkdir -p "$site"
-cp "$root"/web/site/* "$site"/
+cp -R "$root"/web/site/. "$site"/
 # The sample, for the page's "Try the sample picture".
 cp "$root"/samples/sample.ppm "$site"/
 cp "$wasm_build"/web/tessera_web.js "$wasm_build"/web/tessera_web.wasm "$site"/

@@ -63,8 +63,10 @@ cd "$web"
 # the other file's work fills.
 files_at_once=$(($(nproc) - 1))
 ((files_at_once < 2)) && files_at_once=2
-# Every test in Chromium (the cross-browser one drives both browsers
-# itself), and those that run a page in Firefox too; the rest run in Node.
-TESSERA_WEB_BROWSER=chromium node --test --test-concurrency="$files_at_once" tests/*.test.mjs
-mapfile -t page_tests < <(grep -l "openSiteSession" tests/*.test.mjs)
-TESSERA_WEB_BROWSER=firefox node --test --test-concurrency="$files_at_once" "${page_tests[@]}"
+# The tests by folder: tests/node/ run in Node.js alone; tests/browser/ run
+# a page, in Chromium and then in Firefox; tests/cross_browser/ drive both
+# browsers themselves, once.
+node --test --test-concurrency="$files_at_once" tests/node/*.test.mjs
+TESSERA_WEB_BROWSER=chromium node --test --test-concurrency="$files_at_once" tests/browser/*.test.mjs \
+  tests/cross_browser/*.test.mjs
+TESSERA_WEB_BROWSER=firefox node --test --test-concurrency="$files_at_once" tests/browser/*.test.mjs

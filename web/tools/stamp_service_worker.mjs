@@ -10,7 +10,17 @@ import path from 'node:path';
 
 const WORKER = 'service-worker.js';
 const site = process.argv[2];
-const files = (await readdir(site)).filter((name) => name !== WORKER).sort();
+// Every file of the site, its subfolders' too, by its path from the site's
+// root with "/" between the names, as the page asks for it.
+async function filesUnder(folder, prefix = '') {
+  const names = [];
+  for (const entry of await readdir(folder, { withFileTypes: true })) {
+    if (entry.isDirectory()) names.push(...(await filesUnder(path.join(folder, entry.name), `${prefix}${entry.name}/`)));
+    else if (entry.isFile()) names.push(`${prefix}${entry.name}`);
+  }
+  return names;
+}
+const files = (await filesUnder(site)).filter((name) => name !== WORKER).sort();
 const hash = createHash('sha256');
 for (const name of files) {
   hash.update(name);

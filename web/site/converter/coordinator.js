@@ -1,0 +1,572 @@
+// Runs the conversion off the page's thread. This worker compiles the
+// converter once and keeps an instance of its own, which owns the colour
+// search's ledger. The search workers (search_worker.js), which the page
+// starts before its first conversion and keeps, are joined to it by channels
+// of their own; it sends them the compiled module once and each picture to
+// prepare, hands them combinations with their bounds, merges their totals in
+// order, measures combinations itself while fewer workers are ready than
+// there are, and then draws and dithers the winner. Nothing is shared but by
+// message, so the page needs no cross-origin isolation and any static server
+// will do.
+//
+// Messages in: { type: 'search-worker', id, port } for each search worker,
+// { type: 'search-worker-lost', id } for one that stopped, and
+// { type: 'convert', rgb, fixed } with the PICTURE_BYTES bytes of the picture
+// and the colours the user fixed ({ bck, brd, aux }, any of them left out
+// for the search to choose; none fixed gives the program's own result).
+// { type: 'source', id, rgba, width, height }, { type: 'fit', id, mode,
+// region, bars, adjust } and { type: 'view', id, scale, border } prepare a
+// picture and draw the result (each answered by { type: 'answer', id, ... }),
+// and { type: 'stop' } ends the conversion under way. Conversions run one
+// at a time: one asked for while another runs waits for it to end.
+// Messages out: 'ready' once the module has loaded (relaxed: whether it is
+// the build with relaxed SIMD); { type: 'lines', lines }
+// with the progress lines as the converter makes them, in order, gathered
+// (see LINES_INTERVAL); { type: 'tally', settled, count } as
+// combinations are settled; { type: 'search-worker-dropped', id } for a
+// search worker that failed or fell silent, for the page to end; then
+// 'done' with the results (workers: how many search workers answered and
+// stayed, stopped: how many failed on the way, kernels: the name of the
+// search kernels the module ran), 'stopped' after a stop, or
+// 'failed' with a reason. { type: 'fatal', reason } says that this worker
+// met an error it cannot go on from (a trap inside the module, which may
+// have left the module's memory half-written): the page ends it and starts
+// another.
+//
+// For the tests alone, { type: 'plant', fault } makes this worker fail:
+// 'coordinator-search' by a trap after a few combinations are settled,
+// 'coordinator-fit' by one in its first fit.
+
+importScripts('../tessera_web.js', 'instance.js');
+
+// Combinations sent to a search worker and not yet answered: one to work on
+// and one waiting, so that it never idles while an answer and the next
+// combination are on their way. More would only weaken the bounds, which are
+// those known when a combination is sent.
+const IN_FLIGHT = 2;
+// The page is told how far the search has come at most this often, in
+// milliseconds: it draws no faster, and each message costs its thread time.
+const TALLY_INTERVAL = 20;
+// A colour left to the search, as the module takes it.
+const ANY_COLOUR = -1;
+// A search worker that holds combinations and has said nothing for this
+// long, and for many times its slowest answer so far, is taken for stopped
+// (a worker can end without an error event) and its combinations go to the
+// others. Only the speed depends on it: a total measured twice is the same.
+const STALL_FLOOR = 4000;
+const STALL_FACTOR = 50;
+const STALL_CHECK_INTERVAL = 500;
+
+let lineSink = () => {};
+
+// Progress lines go to the page gathered: one message each costs the page's
+// thread a task, and the dithering alone makes a line for every row of the
+// picture in a few milliseconds, which would hold the result up behind them.
+// Gathered lines leave at the end of the task that made them, or once they
+// have waited this long in milliseconds (a long task, on a slow machine),
+// and always before any other message of the conversion, so that the page
+// takes everything in the order it was made.
+const LINES_INTERVAL = 20;
+let pendingLines = [];
+let pendingSince = 0;
+function flushLines() {
+  if (pendingLines.length === 0) return;
+  postMessage({ type: 'lines', lines: pendingLines });
+  pendingLines = [];
+}
+function gatherLine(line) {
+  const now = performance.now();
+  if (pendingLines.length === 0) {
+    pendingSince = now;
+    queueMicrotask(flushLines);
+  }
+  pendingLines.push(line);
+  if (now - pendingSince >= LINES_INTERVAL) flushLines();
+}
+
+const PLANTED_AFTER = 3;
+let planted = null;
+let plantedCount = 0;
+function strikePlanted(where) {
+  if (planted !== where || ++plantedCount <= (where === 'coordinator-search' ? PLANTED_AFTER : 0)) return;
+  planted = null;
+  throw new WebAssembly.RuntimeError('unreachable (a fault planted by the tests)');
+}
+
+// Any error that escapes a handler ends this worker's usefulness: the page
+// is told once, and starts a fresh one.
+let fatalSent = false;
+function fatal(error) {
+  if (fatalSent) return;
+  fatalSent = true;
+  postMessage({ type: 'fatal', reason: error instanceof Error ? error.message : String(error) });
+}
+addEventListener('error', (event) => {
+  event.preventDefault();
+  fatal(event.error ?? event.message);
+});
+addEventListener('unhandledrejection', (event) => {
+  event.preventDefault();
+  fatal(event.reason);
+});
+
+// The module is built twice, with the same results: with relaxed SIMD's
+// multiply-add and lane select, one instruction each where the strict forms
+// take two and three, for the engines that have them, and without for the
+// others. This smallest module holding both tells which this engine is.
+// For the tests alone, coordinator.js?simd=plain takes the strict one anywhere.
+const RELAXED_PROBE = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // the magic and version
+  0x01, 0x08, 0x01, 0x60, 0x03, 0x7b, 0x7b, 0x7b, 0x01, 0x7b, // (v128 v128 v128) -> v128
+  0x03, 0x02, 0x01, 0x00, // one function of that type
+  0x0a, 0x14, 0x01, 0x12, 0x00, // its body, no locals:
+  0x20, 0x00, 0x20, 0x01, 0x20, 0x02, 0xfd, 0x87, 0x02, // f64x2.relaxed_madd of the three
+  0x20, 0x01, 0x20, 0x02, 0xfd, 0x8c, 0x02, // i64x2.relaxed_laneselect of that and two
+  0x0b,
+]);
+const RELAXED =
+  new URLSearchParams(self.location.search).get('simd') !== 'plain' && WebAssembly.validate(RELAXED_PROBE);
+// The modules lie at the site's root, beside the page.
+const MODULE_FILE = RELAXED ? '../tessera_web_relaxed.wasm' : '../tessera_web.wasm';
+
+const compiledPromise = fetch(MODULE_FILE)
+  .then((response) => {
+    if (!response.ok) throw new Error(`${MODULE_FILE}: HTTP ${response.status}`);
+    return response.arrayBuffer();
+  })
+  .then((bytes) => WebAssembly.compile(bytes));
+const modulePromise = compiledPromise.then((compiled) =>
+  instantiateConverter(compiled, { onProgressLine: (line) => lineSink(line) }),
+);
+
+// The engines make code fast only once it has run a while: this worker's own
+// part of a conversion (preparing the picture, recording totals, dithering
+// the winner) is run once as the page loads, on a made-up picture with every
+// colour fixed, a search of one combination, so that the first conversion
+// does not pay for it. The next conversion starts afresh (tessera_start), so
+// nothing of it is kept; its progress lines go nowhere.
+const WARM_COLOURS = [0, 1, 2];
+function warmOwnCode(module) {
+  const input = module._tessera_input();
+  const bytes = module._tessera_picture_bytes();
+  for (let i = 0; i < bytes; ++i) module.HEAPU8[input + i] = (i * 53) % 256;
+  if (!module._tessera_start(...WARM_COLOURS)) return;
+  for (let i = module._tessera_claim(); i >= 0; i = module._tessera_claim()) {
+    module._tessera_record(i, module._tessera_lead_total(i, Infinity), module._tessera_lead_ties());
+  }
+  if (module._tessera_done()) module._tessera_finish();
+}
+
+modulePromise.then(
+  (module) => {
+    postMessage({ type: 'ready', relaxed: RELAXED });
+    try {
+      warmOwnCode(module);
+    } catch {
+      // Only speed is lost; a real fault shows in the first conversion.
+    }
+  },
+  (error) => postMessage({ type: 'failed', reason: `the converter did not load: ${error}` }),
+);
+
+// The search workers, kept until the page closes, so that only the first
+// conversion pays for their start-up. Each is { id, port, connected,
+// pending, given, inFlight, heard }: whether it has said that it holds its
+// end of the channel, the prepare message kept for it until then, whether
+// it has been sent the compiled module, the combinations it holds (each
+// with the time it was sent) and when it was last heard from.
+// One that stops, fails or falls silent is dropped, and its share falls to
+// the others.
+const pool = [];
+// The conversion under way, which the workers' messages are for.
+let search = null;
+let conversions = 0;
+
+function dropFromPool(entry) {
+  const at = pool.indexOf(entry);
+  if (at < 0) return;
+  entry.port.close();
+  pool.splice(at, 1);
+  postMessage({ type: 'search-worker-dropped', id: entry.id });
+  search?.lose(entry);
+}
+
+// Firefox loses a compiled module posted to a port whose other end is still
+// on its way to a worker that has not started: so nothing goes out to a
+// search worker before it says { type: 'connected' }.
+function sendPrepare(entry, prepare) {
+  if (!entry.connected) {
+    entry.pending = prepare;
+    return;
+  }
+  const { conversion, rgb, compiled } = prepare;
+  entry.port.postMessage({ type: 'prepare', conversion, rgb, compiled: entry.given ? undefined : compiled });
+  entry.given = true;
+}
+
+// A worker joined before any conversion needs it is sent the module at
+// once, to make its instance and warm it (see search_worker.js), so that the
+// first conversion finds it as fast as the later ones do.
+async function warmUp(entry) {
+  let compiled;
+  try {
+    compiled = await compiledPromise;
+  } catch {
+    return; // the conversion says so
+  }
+  if (entry.given || !entry.connected || !pool.includes(entry)) return;
+  entry.port.postMessage({ type: 'warm', compiled });
+  entry.given = true;
+}
+
+function joinPool(id, port) {
+  // heard: when it last answered, or was sent work while it held none.
+  const entry = { id, port, connected: false, pending: null, given: false, inFlight: new Map(), heard: 0 };
+  port.onmessageerror = () => dropFromPool(entry);
+  port.onmessage = (event) => {
+    entry.heard = performance.now();
+    if (event.data.type === 'connected') {
+      entry.connected = true;
+      const prepare = entry.pending;
+      entry.pending = null;
+      // Only the picture of the conversion under way is still wanted.
+      if (prepare && search && prepare.conversion === search.conversion) sendPrepare(entry, prepare);
+      else warmUp(entry);
+    } else if (event.data.type === 'failed') dropFromPool(entry);
+    else if (search && event.data.conversion === search.conversion) search.receive(entry, event.data);
+  };
+  pool.push(entry);
+}
+
+// Sends every worker of the pool the picture, the compiled module the first
+// time with it.
+function preparePool(compiled, rgb, conversion) {
+  for (const entry of pool) {
+    entry.inFlight.clear();
+    sendPrepare(entry, { conversion, rgb, compiled });
+  }
+}
+
+// This worker's own turns at the search come as tasks of their own, so that
+// the workers' messages are taken between them.
+const turns = new MessageChannel();
+turns.port1.onmessage = () => search?.turn();
+
+// Settles every combination of the ledger in the module, on the search
+// workers that are ready and, while fewer than wanted are, on this worker's
+// own instance too. done resolves once the winner is final.
+function ledgerSearch(module, conversion, wanted) {
+  const count = module._tessera_combination_count();
+  let settled = 0;
+  let finished = false;
+  let resolveDone;
+  const done = new Promise((resolve) => {
+    resolveDone = resolve;
+  });
+  let tallied = -Infinity;
+  // The workers that answered, those that were lost on the way, and the
+  // longest any answer took.
+  const answering = new Set();
+  let lost = 0;
+  let slowest = 0;
+  let watch = 0;
+  const report = () => {
+    if (finished) return;
+    finished = module._tessera_done() === 1;
+    if (finished) clearInterval(watch);
+    const now = performance.now();
+    if (finished || now - tallied >= TALLY_INTERVAL) {
+      flushLines();
+      postMessage({ type: 'tally', settled, count });
+      tallied = now;
+    }
+    if (finished) resolveDone();
+  };
+  const ready = [];
+  let sent = 0;
+  let answered = 0;
+  // Combinations of a worker that stopped, to go out again before anything.
+  const orphans = [];
+  // The next combination to measure, settling on the way those that the
+  // ledger lets go unevaluated; -1 when there is none to send now. Until the
+  // first total is in, nothing bounds a combination, and one measured
+  // without a bound costs many times the work of one with: so the first
+  // goes out alone. The ledger itself holds back a combination whose swap
+  // partner is still out, since the partner's result may spare its work.
+  const next = () => {
+    if (orphans.length > 0) return orphans.shift();
+    if (answered === 0 && sent > 0) return -1;
+    for (;;) {
+      const index = module._tessera_claim();
+      if (index < 0) return -1;
+      if (!module._tessera_may_skip(index)) {
+        ++sent;
+        return index;
+      }
+      module._tessera_skip(index);
+      ++settled;
+    }
+  };
+  const settle = (index, total, ties) => {
+    strikePlanted('coordinator-search');
+    module._tessera_record(index, total, ties);
+    ++settled;
+    ++answered;
+  };
+  // Sends combinations until the worker has IN_FLIGHT.
+  const feed = (entry) => {
+    while (entry.inFlight.size < IN_FLIGHT) {
+      const index = next();
+      if (index < 0) return;
+      entry.port.postMessage({
+        type: 'combination',
+        conversion,
+        index,
+        bck: module._tessera_bck_of(index),
+        brd: module._tessera_brd_of(index),
+        aux: module._tessera_aux_of(index),
+        bound: module._tessera_bound(index),
+      });
+      const now = performance.now();
+      if (entry.inFlight.size === 0) entry.heard = now;
+      entry.inFlight.set(index, now);
+    }
+  };
+  let turnAsked = false;
+  const askTurn = () => {
+    if (finished || turnAsked) return;
+    turnAsked = true;
+    turns.port2.postMessage(null);
+  };
+  // Once every worker asked for is ready, this worker only hands out and
+  // merges: measuring too would hold their answers up.
+  const turn = () => {
+    turnAsked = false;
+    if (finished || (ready.length > 0 && ready.length >= wanted)) return;
+    const index = next();
+    if (index < 0) return;
+    const bound = module._tessera_bound(index);
+    const total = module._tessera_lead_total(index, bound);
+    settle(index, total, module._tessera_lead_ties());
+    ready.forEach(feed);
+    report();
+    askTurn();
+  };
+  const receive = (entry, message) => {
+    if (finished) return;
+    if (message.type === 'prepared') {
+      ready.push(entry);
+      feed(entry);
+    } else if (message.type === 'total' && entry.inFlight.has(message.index)) {
+      slowest = Math.max(slowest, performance.now() - entry.inFlight.get(message.index));
+      entry.inFlight.delete(message.index);
+      answering.add(entry);
+      const first = answered === 0;
+      settle(message.index, message.total, message.ties);
+      // The first total lets every worker that is ready begin.
+      if (first) ready.forEach(feed);
+      else feed(entry);
+    }
+    report();
+    askTurn();
+  };
+  const lose = (entry) => {
+    if (finished) return;
+    if (answering.delete(entry) || entry.inFlight.size > 0 || ready.includes(entry)) ++lost;
+    if (ready.includes(entry)) ready.splice(ready.indexOf(entry), 1);
+    orphans.push(...entry.inFlight.keys());
+    orphans.sort((a, b) => a - b);
+    entry.inFlight.clear();
+    ready.forEach(feed);
+    report();
+    askTurn();
+  };
+  // A worker that holds combinations and has gone silent is dropped.
+  watch = setInterval(() => {
+    const limit = Math.max(STALL_FLOOR, STALL_FACTOR * slowest);
+    const now = performance.now();
+    for (const entry of ready.slice())
+      if (entry.inFlight.size > 0 && now - entry.heard > limit) dropFromPool(entry);
+  }, STALL_CHECK_INTERVAL);
+  askTurn();
+  const outcome = () => ({ workers: answering.size, stopped: lost, kernels: kernelsName(module) });
+  const stop = () => clearInterval(watch);
+  // The page's Stop: nothing more is handed out or merged, and done
+  // resolves at once; answers still on their way are for a conversion gone.
+  let aborted = false;
+  const abort = () => {
+    if (finished) return;
+    finished = true;
+    aborted = true;
+    stop();
+    resolveDone();
+  };
+  return { conversion, receive, lose, turn, done, outcome, stop, abort, aborted: () => aborted };
+}
+
+// The name of the search kernels the module runs, as it gives it.
+function kernelsName(module) {
+  const start = module._tessera_kernels_name();
+  return new TextDecoder().decode(module.HEAPU8.subarray(start, module.HEAPU8.indexOf(0, start)));
+}
+
+function copyOut(module, pointer, length) {
+  return module.HEAPU8.slice(pointer, pointer + length);
+}
+
+// A stop that comes while a conversion is still getting ready (the module
+// loading) ends it as soon as its search is set up.
+let converting = false;
+let stopAsked = false;
+let conversionsDone = Promise.resolve();
+
+function convert(rgb, fixed) {
+  conversionsDone = conversionsDone.then(() => convertOne(rgb, fixed));
+  return conversionsDone;
+}
+
+async function convertOne(rgb, fixed) {
+  converting = true;
+  stopAsked = false;
+  try {
+    await convertPicture(rgb, fixed);
+  } finally {
+    converting = false;
+    stopAsked = false;
+  }
+}
+
+function stopConversion() {
+  if (search) search.abort();
+  else if (converting) stopAsked = true;
+}
+
+async function convertPicture(rgb, fixed) {
+  const module = await modulePromise;
+  const compiled = await compiledPromise;
+  const pictureBytes = module._tessera_picture_bytes();
+  if (rgb.length !== pictureBytes) {
+    postMessage({ type: 'failed', reason: `the picture has ${rgb.length} bytes, not ${pictureBytes}` });
+    return;
+  }
+  module.HEAPU8.set(rgb, module._tessera_input());
+  lineSink = gatherLine;
+  let colours;
+  let outcome;
+  try {
+    const { bck = ANY_COLOUR, brd = ANY_COLOUR, aux = ANY_COLOUR } = fixed ?? {};
+    const conversion = ++conversions;
+    // The search workers prepare their copies of the picture while this one
+    // prepares its own, rather than after it. Their answers are taken once
+    // this task has made the search below.
+    preparePool(compiled, rgb, conversion);
+    if (!module._tessera_start(bck, brd, aux)) {
+      flushLines();
+      postMessage({ type: 'failed', reason: 'the converter ran out of memory' });
+      return;
+    }
+    search = ledgerSearch(module, conversion, pool.length);
+    if (stopAsked) search.abort();
+    await search.done;
+    if (search.aborted()) {
+      flushLines();
+      postMessage({ type: 'stopped' });
+      return;
+    }
+    outcome = search.outcome();
+    colours = {
+      bck: module._tessera_winner_bck(),
+      brd: module._tessera_winner_brd(),
+      aux: module._tessera_winner_aux(),
+    };
+    module._tessera_finish();
+  } catch (error) {
+    fatal(error);
+    return;
+  } finally {
+    search?.stop();
+    search = null;
+    lineSink = () => {};
+    flushLines();
+  }
+  const screenFile = copyOut(module, module._tessera_screen_file(), module._tessera_screen_file_bytes());
+  const preview = copyOut(module, module._tessera_preview(), pictureBytes);
+  postMessage({ type: 'done', screenFile, preview, colours, ...outcome }, [
+    screenFile.buffer,
+    preview.buffer,
+  ]);
+}
+
+// The page's pictures: a decoded picture kept in the module for every fit
+// of it, each fit answered with the converter's input it gives, and the
+// result drawn as tessera-view draws it. Each answer carries the request's id.
+async function takeSource({ id, rgba, width, height }) {
+  const module = await modulePromise;
+  const at = module._tessera_source(width, height);
+  if (at === 0) {
+    postMessage({ type: 'answer', id, error: 'the picture is too large for the memory the page may use' });
+    return;
+  }
+  module.HEAPU8.set(rgba, at);
+  postMessage({ type: 'answer', id });
+}
+
+async function fit({ id, mode, region, bars, adjust }) {
+  const module = await modulePromise;
+  strikePlanted('coordinator-fit');
+  const fitted = module._tessera_fit(
+    mode === 'inside' ? 1 : 0,
+    region.left,
+    region.top,
+    region.right,
+    region.bottom,
+    bars[0],
+    bars[1],
+    bars[2],
+    adjust.brightness,
+    adjust.contrast,
+    adjust.saturation,
+    adjust.gamma,
+  );
+  if (!fitted) {
+    postMessage({ type: 'answer', id, error: 'the picture could not be fitted' });
+    return;
+  }
+  const rgb = copyOut(module, module._tessera_input(), module._tessera_picture_bytes());
+  postMessage({ type: 'answer', id, rgb }, [rgb.buffer]);
+}
+
+async function view({ id, scale, border }) {
+  const module = await modulePromise;
+  if (!module._tessera_render_view(scale, border)) {
+    postMessage({ type: 'answer', id, error: 'the screen picture could not be drawn' });
+    return;
+  }
+  const width = module._tessera_view_width();
+  const height = module._tessera_view_height();
+  const rgb = copyOut(module, module._tessera_view_rgb(), width * height * 3);
+  postMessage({ type: 'answer', id, width, height, rgb }, [rgb.buffer]);
+}
+
+// A request that fails is answered with the reason, and the page is told
+// that this worker is spent.
+function answering(handler, message) {
+  handler(message).catch((error) => {
+    postMessage({ type: 'answer', id: message.id, error: `the converter failed: ${error.message ?? error}` });
+    fatal(error);
+  });
+}
+
+onmessage = (event) => {
+  const message = event.data;
+  if (message.type === 'source') answering(takeSource, message);
+  else if (message.type === 'fit') answering(fit, message);
+  else if (message.type === 'view') answering(view, message);
+  else if (message.type === 'plant') planted = message.fault;
+  else if (message.type === 'stop') stopConversion();
+  else if (message.type === 'search-worker') joinPool(message.id, message.port);
+  else if (message.type === 'search-worker-lost') {
+    const entry = pool.find((candidate) => candidate.id === message.id);
+    if (entry) dropFromPool(entry);
+  } else if (message.type === 'convert') convert(message.rgb, message.fixed).catch(fatal);
+};

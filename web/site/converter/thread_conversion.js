@@ -1,0 +1,262 @@
+// The conversion on threads that share one memory, for a page that is
+// cross-origin isolated. The module built with threads runs on the page's
+// own thread, as emscripten runs a program, so that its pool of workers is
+// the page's: Firefox, on a busy machine, can leave a worker that starts
+// workers of its own stuck in their constructor, a coordinator among them.
+// The search itself runs on the pool's threads, the program's own search
+// with one picture and live bounds for all (web/module/search_threads.cpp);
+// the page's thread prepares the picture, looks at the search every
+// WATCH_INTERVAL ms and dithers the winner, a few milliseconds each. It
+// answers in the coordinator's messages (coordinator.js), so that the page takes
+// a conversion either way.
+
+// How often, in milliseconds, the search is looked at: it ends at most this
+// long before the page sees it, and each look takes the lines made since.
+const WATCH_INTERVAL = 2;
+// The page is told how far the search has come at most this often.
+const TALLY_INTERVAL = 20;
+const ANY_COLOUR = -1;
+// The planted trap strikes once the search has made this many lines.
+const PLANTED_AFTER = 3;
+// The colours of the warming conversion (see warm).
+const WARM_COLOURS = [0, 1, 2];
+
+const scripts = new Map();
+function loadScript(src) {
+  if (!scripts.has(src)) {
+    scripts.set(
+      src,
+      new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = src;
+        script.onload = resolve;
+        script.onerror = () => reject(new Error(`${src} did not load`));
+        document.head.append(script);
+      }),
+    );
+  }
+  return scripts.get(src);
+}
+
+async function compiledModule(file) {
+  const response = await fetch(file);
+  if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
+  return WebAssembly.compile(await response.arrayBuffer());
+}
+
+// The string at pointer, copied out first: a decoder takes no view of
+// shared memory.
+function stringAt(module, pointer) {
+  return new TextDecoder().decode(module.HEAPU8.slice(pointer, module.HEAPU8.indexOf(0, pointer)));
+}
+
+// threads: how many to search on; relaxed: the build with the relaxed
+// kernels, as the coordinator chose for this browser; fault, for the tests
+// alone: 'coordinator-search' plants a trap in a search thread.
+// messages(message) takes the coordinator's messages of a conversion;
+// failed(reason) is told once of a fault the module cannot go on from;
+// unavailable(rgb, fixed) is handed a conversion asked for of a module that
+// did not load, for the page to make some other way. ready resolves once
+// the module is loaded, or rejects.
+export function createThreadSearch({ threads, relaxed, fault = null, messages, failed, unavailable }) {
+  // The module's files lie at the site's root, beside the page.
+  const name = new URL(`../tessera_web_threads${relaxed ? '_relaxed' : ''}`, import.meta.url).href;
+  let lineSink = () => {};
+  let ended = false;
+  let failedOnce = false;
+  let loaded = false;
+  let refuseLoad = () => {};
+  // A fault while the module loads means it cannot be had (and the page
+  // goes without it, rather than starting it again and again); after, that
+  // it cannot go on.
+  const fail = (reason) => {
+    if (!loaded) {
+      refuseLoad(new Error(reason));
+      return;
+    }
+    if (ended || failedOnce) return;
+    failedOnce = true;
+    failed(reason);
+  };
+  // A thread's error comes to the page as the event its worker raised,
+  // rethrown by the runtime: every such event is this module's.
+  const onError = (event) => {
+    const error = event.error ?? event.reason;
+    // The runtime's own way of leaving a call, which follows a thread's
+    // failure: never a fault in itself.
+    if (error === 'unwind') {
+      event.preventDefault();
+      return;
+    }
+    if (!(error instanceof ErrorEvent) || !(error.target instanceof Worker)) return;
+    event.preventDefault();
+    fail(error.message || 'a search thread failed');
+  };
+  window.addEventListener('error', onError);
+  window.addEventListener('unhandledrejection', onError);
+
+  const modulePromise = (async () => {
+    const [compiled] = await Promise.all([compiledModule(`${name}.wasm`), loadScript(`${name}.js`)]);
+    const module = await new Promise((resolve, reject) => {
+      refuseLoad = reject;
+      createTesseraModule({
+        searchThreads: threads,
+        mainScriptUrlOrBlob: `${name}.js`,
+        onProgressLine: (line) => lineSink(line),
+        onAbort: (what) => fail(String(what)),
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), reject);
+          return {};
+        },
+      }).then(resolve, reject);
+    });
+    loaded = true;
+    return module;
+  })();
+
+  let run = null; // the conversion under way: { aborted }
+
+  // The engines make code fast only once it has run a while, and a worker
+  // of the pool is slow to run its first thread: so a made-up picture is
+  // converted once as the module loads, every colour fixed (a search of one
+  // combination) on every thread, its lines going nowhere. A conversion
+  // asked for meanwhile waits for it.
+  async function warm() {
+    const module = await modulePromise;
+    const input = module._tessera_input();
+    const bytes = module._tessera_picture_bytes();
+    for (let i = 0; i < bytes; ++i) module.HEAPU8[input + i] = (i * 53) % 256;
+    if (!module._tessera_threads_start(...WARM_COLOURS, threads)) return;
+    while (!module._tessera_threads_ended()) await new Promise((resolve) => setTimeout(resolve, WATCH_INTERVAL));
+    module._tessera_threads_take_lines();
+    module._tessera_finish();
+  }
+  // Only speed is lost if it fails; a real fault shows in the first
+  // conversion.
+  let conversions = warm().catch(() => {});
+
+  function watch(module, count, pending, flush) {
+    return new Promise((resolve) => {
+      let tallied = -Infinity;
+      const look = () => {
+        if (ended) return;
+        const over = module._tessera_threads_ended() === 1;
+        const text = stringAt(module, module._tessera_threads_take_lines());
+        // Lines made after a stop are for a conversion gone.
+        if (!run.aborted) pending.push(...(text.match(/[^\n]*\n/g) ?? []));
+        const now = performance.now();
+        if (!run.aborted && (over || now - tallied >= TALLY_INTERVAL)) {
+          flush();
+          messages({ type: 'tally', settled: module._tessera_threads_settled(), count });
+          tallied = now;
+        }
+        if (over) resolve();
+        else setTimeout(look, WATCH_INTERVAL);
+      };
+      setTimeout(look, WATCH_INTERVAL);
+    });
+  }
+
+  async function convertOne(rgb, fixed) {
+    let module;
+    try {
+      module = await modulePromise;
+    } catch {
+      unavailable(rgb, fixed);
+      return;
+    }
+    const pictureBytes = module._tessera_picture_bytes();
+    if (rgb.length !== pictureBytes) {
+      messages({ type: 'failed', reason: `the picture has ${rgb.length} bytes, not ${pictureBytes}` });
+      return;
+    }
+    const pending = [];
+    const flush = () => {
+      if (pending.length > 0) messages({ type: 'lines', lines: pending.splice(0) });
+    };
+    module.HEAPU8.set(rgb, module._tessera_input());
+    const { bck = ANY_COLOUR, brd = ANY_COLOUR, aux = ANY_COLOUR } = fixed ?? {};
+    if (fault === 'coordinator-search') {
+      fault = null;
+      module._tessera_threads_plant_trap(PLANTED_AFTER);
+    }
+    run = { aborted: false };
+    lineSink = (line) => pending.push(line);
+    try {
+      if (!module._tessera_threads_start(bck, brd, aux, threads)) {
+        flush();
+        messages({ type: 'failed', reason: 'the converter ran out of memory' });
+        return;
+      }
+      await watch(module, module._tessera_combination_count(), pending, flush);
+      if (ended) return;
+      if (run.aborted) {
+        flush();
+        messages({ type: 'stopped' });
+        return;
+      }
+      const colours = {
+        bck: module._tessera_winner_bck(),
+        brd: module._tessera_winner_brd(),
+        aux: module._tessera_winner_aux(),
+      };
+      module._tessera_finish();
+      flush();
+      const screenFile = module.HEAPU8.slice(module._tessera_screen_file(), module._tessera_screen_file() + module._tessera_screen_file_bytes());
+      const preview = module.HEAPU8.slice(module._tessera_preview(), module._tessera_preview() + pictureBytes);
+      messages({
+        type: 'done',
+        screenFile,
+        preview,
+        colours,
+        workers: module._tessera_threads_count(),
+        stopped: 0,
+        kernels: stringAt(module, module._tessera_kernels_name()),
+        threads: true,
+      });
+    } catch (error) {
+      fail(error.message ?? String(error));
+    } finally {
+      lineSink = () => {};
+      run = null;
+    }
+  }
+
+  return {
+    ready: modulePromise.then(() => {}),
+    // Conversions run one at a time, as the coordinator's do.
+    convert(rgb, fixed) {
+      conversions = conversions.then(() => convertOne(rgb, fixed));
+    },
+    // The threads end after the combinations they hold; 'stopped' follows.
+    stop() {
+      if (!run || run.aborted) return;
+      run.aborted = true;
+      modulePromise.then((module) => module._tessera_threads_stop());
+    },
+    // The screen picture of the last conversion finished, as the
+    // coordinator's 'view' answers it.
+    async view({ scale, border }) {
+      const module = await modulePromise;
+      if (!module._tessera_render_view(scale, border)) throw new Error('the screen picture could not be drawn');
+      const width = module._tessera_view_width();
+      const height = module._tessera_view_height();
+      const at = module._tessera_view_rgb();
+      return { width, height, rgb: module.HEAPU8.slice(at, at + width * height * 3) };
+    },
+    // Ends the threads and their workers; nothing more is said.
+    end() {
+      ended = true;
+      window.removeEventListener('error', onError);
+      window.removeEventListener('unhandledrejection', onError);
+      // Every worker of the pool, running or not: a thread left waiting on a
+      // lock that a failed one held would never end.
+      modulePromise.then(
+        (module) => {
+          for (const worker of [...module.PThread.runningWorkers, ...module.PThread.unusedWorkers]) worker.terminate();
+        },
+        () => {},
+      );
+    },
+  };
+}

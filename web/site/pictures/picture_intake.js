@@ -1,0 +1,163 @@
+// Pictures coming in, chosen, dropped, pasted or turned, and the converter's
+// copy of the one shown. Only the picture asked for last counts: one read
+// or turned meanwhile is let go. The converter keeps one picture to fit
+// (its 'source'), which a picture on its way replaces before the page has
+// taken it; should that picture then come to nothing (a later file that
+// cannot be read, memory running out), the converter is given the one shown
+// back, so that no fit is ever made of a picture the page does not show.
+
+import { PICTURE_HEIGHT, PICTURE_WIDTH } from '../common/geometry.js';
+import { turnedRight } from './quarter_turn.js';
+
+const RGBA = 4;
+const OPAQUE = 255;
+
+// The converter's RGBA for a picture read: a 224 x 283 P6 taken as it is,
+// which the module copies through unscaled, or the decoded pixels.
+function pixelsOf(picture) {
+  if (!picture.exact) return { rgba: picture.rgba, width: picture.bitmap.width, height: picture.bitmap.height };
+  const rgba = new Uint8ClampedArray(PICTURE_WIDTH * PICTURE_HEIGHT * RGBA);
+  for (let i = 0, o = 0; o < rgba.length; i += 3, o += RGBA) {
+    rgba[o] = picture.exact[i];
+    rgba[o + 1] = picture.exact[i + 1];
+    rgba[o + 2] = picture.exact[i + 2];
+    rgba[o + 3] = OPAQUE;
+  }
+  return { rgba, width: PICTURE_WIDTH, height: PICTURE_HEIGHT };
+}
+
+// read(file) gives what picture_file.js's readPictureFile gives; ask(message)
+// reaches the converter; makeBitmap(rgba, width, height) draws pixels for the
+// editor. accept(shown, before) is told of a picture taken, refuse(text) of
+// one that cannot be, busy(reading) whether one is on its way, restored() of
+// the picture shown given back to the converter (whose fits are then to be
+// made again).
+//
+// shown: { fileName, number, turns, exact, bitmap, width, height, pixels,
+// note }, the number counting the files asked for.
+export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, busy, restored }) {
+  let latest = 0; // the number of the picture asked for last
+  let shown = null;
+  let sourcesSent = 0;
+  let sourceShown = 0; // which of those sent is the one shown
+  let reading = 0; // pictures on their way
+
+  async function sendSource(pixels) {
+    const number = ++sourcesSent;
+    await ask({ type: 'source', ...pixels });
+    return number;
+  }
+
+  // After the picture asked for last came to nothing.
+  async function keepShown() {
+    if (!shown || sourcesSent === sourceShown) return;
+    try {
+      sourceShown = await sendSource(shown.pixels);
+    } catch (error) {
+      refuse(`The converter could not take the picture again: ${error.message}.`);
+      return;
+    }
+    restored();
+  }
+
+  function begin() {
+    ++reading;
+    busy(true);
+  }
+
+  function end() {
+    --reading;
+    busy(reading > 0);
+  }
+
+  // Gives the converter the picture's pixels, and takes the picture if it
+  // is still the one asked for last; false where it is not taken.
+  async function takeIn(number, next, failure) {
+    let sent;
+    try {
+      sent = await sendSource(next.pixels);
+    } catch (error) {
+      next.bitmap?.close();
+      if (number === latest) {
+        refuse(failure(error));
+        await keepShown();
+      }
+      return false;
+    }
+    if (number !== latest) {
+      next.bitmap?.close();
+      return false;
+    }
+    sourceShown = sent;
+    const before = shown;
+    shown = next;
+    accept(shown, before);
+    return true;
+  }
+
+  return {
+    get shown() {
+      return shown;
+    },
+    get reading() {
+      return reading > 0;
+    },
+    async take(file) {
+      const number = ++latest;
+      begin();
+      try {
+        const picture = await read(file);
+        if (number !== latest) {
+          picture.bitmap?.close();
+          return false;
+        }
+        if (picture.error) {
+          // Whatever was on the page stays as it was.
+          refuse(`“${file.name}” cannot be used: ${picture.error}.`);
+          await keepShown();
+          return false;
+        }
+        const pixels = pixelsOf(picture);
+        const next = {
+          fileName: file.name,
+          number,
+          turns: 0,
+          exact: Boolean(picture.exact),
+          bitmap: picture.bitmap ?? null,
+          width: pixels.width,
+          height: pixels.height,
+          pixels,
+          note: picture.note ?? null,
+        };
+        return await takeIn(number, next, (error) => `“${file.name}” cannot be used: ${error.message}.`);
+      } finally {
+        end();
+      }
+    },
+    // The picture shown a quarter turn to the right, pixel for pixel.
+    async turn() {
+      if (!shown || shown.exact) return false;
+      const number = ++latest;
+      begin();
+      try {
+        const pixels = turnedRight(shown.pixels.rgba, shown.pixels.width, shown.pixels.height);
+        let bitmap;
+        try {
+          bitmap = await makeBitmap(pixels.rgba, pixels.width, pixels.height);
+        } catch (error) {
+          if (number === latest) refuse(`The picture could not be turned: ${error.message}.`);
+          return false;
+        }
+        const next = { ...shown, turns: (shown.turns + 1) % 4, bitmap, width: pixels.width, height: pixels.height, pixels };
+        return await takeIn(number, next, (error) => `The picture could not be turned: ${error.message}.`);
+      } finally {
+        end();
+      }
+    },
+    // The picture shown, given anew to a converter started again.
+    async resend() {
+      if (!shown) return;
+      sourceShown = await sendSource(shown.pixels);
+    },
+  };
+}
