@@ -17,6 +17,9 @@
 
 import { startSearchWorkers } from './search_worker_pool.js';
 import { createThreadSearch } from './thread_conversion.js';
+import './protocol.js';
+
+const MESSAGE = globalThis.TesseraProtocol;
 
 // messages: called with every message of the coordinator but its answers
 // and its fatal errors. restarted(reason): a new coordinator is on its way
@@ -73,19 +76,19 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
     coordinator.onmessage = (event) => {
       if (own !== generation) return;
       const message = event.data;
-      if (message.type === 'answer') {
+      if (message.type === MESSAGE.ANSWER) {
         const waiting = answers.get(message.id);
         answers.delete(message.id);
         if (message.error) waiting?.reject(new Error(message.error));
         else waiting?.resolve(message);
-      } else if (message.type === 'fatal') {
+      } else if (message.type === MESSAGE.FATAL) {
         fail(own, message.reason);
       } else {
-        if (message.type === 'ready') {
+        if (message.type === MESSAGE.READY) {
           ready = true;
           if (threads > 0) startThreadSearch(own, message.relaxed === true, first ? faults.coordinator : null);
         }
-        if (message.type === 'done') viewsFrom = null;
+        if (message.type === MESSAGE.DONE) viewsFrom = null;
         messages(message);
       }
     };
@@ -97,7 +100,7 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
     const first = own === 1;
     // A fault planted mid-search goes where the search runs.
     const searchFault = threads > 0 && faults.coordinator === 'coordinator-search';
-    if (first && faults.coordinator && !searchFault) coordinator.postMessage({ type: 'plant', fault: faults.coordinator });
+    if (first && faults.coordinator && !searchFault) coordinator.postMessage({ type: MESSAGE.PLANT, fault: faults.coordinator });
     searchWorkers =
       threads > 0 ? Promise.resolve(new Map()) : startSearchWorkers(workerCount, coordinator, first ? faults.search : null);
   }
@@ -109,13 +112,13 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
       fault,
       messages: (message) => {
         if (own !== generation) return;
-        if (message.type === 'done') viewsFrom = search;
+        if (message.type === MESSAGE.DONE) viewsFrom = search;
         messages(message);
       },
       failed: (reason) => fail(own, reason),
       unavailable: (rgb, fixed) => {
         giveUp();
-        if (own === generation) coordinator.postMessage({ type: 'convert', rgb, fixed });
+        if (own === generation) coordinator.postMessage({ type: MESSAGE.CONVERT, rgb, fixed });
       },
     });
     const giveUp = () => {
@@ -134,7 +137,7 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
     // A request that the coordinator answers by id (fitting, drawing); the
     // search on threads draws the results it made.
     ask(message, transfer = []) {
-      if (message.type === 'view' && viewsFrom) return viewsFrom.view(message);
+      if (message.type === MESSAGE.VIEW && viewsFrom) return viewsFrom.view(message);
       const id = ++requests;
       return new Promise((resolve, reject) => {
         answers.set(id, { resolve, reject });
@@ -144,9 +147,9 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
     // A conversion, or a stop: a conversion goes to the search on threads
     // where the page has it, and a stop to wherever one runs.
     post(message) {
-      if (message.type === 'convert' && threadSearch) threadSearch.convert(message.rgb, message.fixed);
+      if (message.type === MESSAGE.CONVERT && threadSearch) threadSearch.convert(message.rgb, message.fixed);
       else {
-        if (message.type === 'stop') threadSearch?.stop();
+        if (message.type === MESSAGE.STOP) threadSearch?.stop();
         coordinator.postMessage(message);
       }
     },

@@ -9,46 +9,18 @@
 // message, so the page needs no cross-origin isolation and any static server
 // will do.
 //
-// Messages in: { type: 'search-worker', id, port } for each search worker,
-// { type: 'search-worker-lost', id } for one that stopped, and
-// { type: 'convert', rgb, fixed } with the PICTURE_BYTES bytes of the picture
-// and the colours the user fixed ({ bck, brd, aux }, any of them left out
-// for the search to choose; none fixed gives the program's own result).
-// { type: 'source', id, rgba, width, height }, { type: 'fit', id, mode,
-// region, bars, adjust } and { type: 'view', id, scale, border } prepare a
-// picture and draw the result (each answered by { type: 'answer', id, ... }),
-// and { type: 'stop' } ends the conversion under way. Conversions run one
-// at a time: one asked for while another runs waits for it to end.
-// Messages out: 'ready' once the module has loaded (relaxed: whether it is
-// the build with relaxed SIMD); { type: 'lines', lines }
-// with the progress lines as the converter makes them, in order, gathered
-// (see LINES_INTERVAL); { type: 'tally', settled, count } as
-// combinations are settled; { type: 'search-worker-dropped', id } for a
-// search worker that failed or fell silent, for the page to end; then
-// 'done' with the results (workers: how many search workers answered and
-// stayed, stopped: how many failed on the way, kernels: the name of the
-// search kernels the module ran), 'stopped' after a stop, or
-// 'failed' with a reason. { type: 'fatal', reason } says that this worker
-// met an error it cannot go on from (a trap inside the module, which may
-// have left the module's memory half-written): the page ends it and starts
-// another.
-//
-// For the tests alone, { type: 'plant', fault } makes this worker fail:
-// 'coordinator-search' by a trap after a few combinations are settled,
-// 'coordinator-fit' by one in its first fit.
+// Its messages, in and out, are those of protocol.js.
 
-importScripts('../tessera_web.js', 'instance.js');
+importScripts('../tessera_web.js', 'protocol.js', 'conversion_core.js');
+
+const MESSAGE = TesseraProtocol;
+const core = TesseraConversionCore;
 
 // Combinations sent to a search worker and not yet answered: one to work on
 // and one waiting, so that it never idles while an answer and the next
 // combination are on their way. More would only weaken the bounds, which are
 // those known when a combination is sent.
 const IN_FLIGHT = 2;
-// The page is told how far the search has come at most this often, in
-// milliseconds: it draws no faster, and each message costs its thread time.
-const TALLY_INTERVAL = 20;
-// A colour left to the search, as the module takes it.
-const ANY_COLOUR = -1;
 // A search worker that holds combinations and has said nothing for this
 // long, and for many times its slowest answer so far, is taken for stopped
 // (a worker can end without an error event) and its combinations go to the
@@ -58,31 +30,7 @@ const STALL_FACTOR = 50;
 const STALL_CHECK_INTERVAL = 500;
 
 let lineSink = () => {};
-
-// Progress lines go to the page gathered: one message each costs the page's
-// thread a task, and the dithering alone makes a line for every row of the
-// picture in a few milliseconds, which would hold the result up behind them.
-// Gathered lines leave at the end of the task that made them, or once they
-// have waited this long in milliseconds (a long task, on a slow machine),
-// and always before any other message of the conversion, so that the page
-// takes everything in the order it was made.
-const LINES_INTERVAL = 20;
-let pendingLines = [];
-let pendingSince = 0;
-function flushLines() {
-  if (pendingLines.length === 0) return;
-  postMessage({ type: 'lines', lines: pendingLines });
-  pendingLines = [];
-}
-function gatherLine(line) {
-  const now = performance.now();
-  if (pendingLines.length === 0) {
-    pendingSince = now;
-    queueMicrotask(flushLines);
-  }
-  pendingLines.push(line);
-  if (now - pendingSince >= LINES_INTERVAL) flushLines();
-}
+const lines = core.createLineGatherer((message) => postMessage(message));
 
 const PLANTED_AFTER = 3;
 let planted = null;
@@ -99,7 +47,7 @@ let fatalSent = false;
 function fatal(error) {
   if (fatalSent) return;
   fatalSent = true;
-  postMessage({ type: 'fatal', reason: error instanceof Error ? error.message : String(error) });
+  postMessage({ type: MESSAGE.FATAL, reason: error instanceof Error ? error.message : String(error) });
 }
 addEventListener('error', (event) => {
   event.preventDefault();
@@ -129,14 +77,9 @@ const RELAXED =
 // The modules lie at the site's root, beside the page.
 const MODULE_FILE = RELAXED ? '../tessera_web_relaxed.wasm' : '../tessera_web.wasm';
 
-const compiledPromise = fetch(MODULE_FILE)
-  .then((response) => {
-    if (!response.ok) throw new Error(`${MODULE_FILE}: HTTP ${response.status}`);
-    return response.arrayBuffer();
-  })
-  .then((bytes) => WebAssembly.compile(bytes));
+const compiledPromise = core.compileModuleFile(MODULE_FILE);
 const modulePromise = compiledPromise.then((compiled) =>
-  instantiateConverter(compiled, { onProgressLine: (line) => lineSink(line) }),
+  core.instantiateConverter(compiled, { onProgressLine: (line) => lineSink(line) }),
 );
 
 // The engines make code fast only once it has run a while: this worker's own
@@ -145,12 +88,9 @@ const modulePromise = compiledPromise.then((compiled) =>
 // colour fixed, a search of one combination, so that the first conversion
 // does not pay for it. The next conversion starts afresh (tessera_start), so
 // nothing of it is kept; its progress lines go nowhere.
-const WARM_COLOURS = [0, 1, 2];
 function warmOwnCode(module) {
-  const input = module._tessera_input();
-  const bytes = module._tessera_picture_bytes();
-  for (let i = 0; i < bytes; ++i) module.HEAPU8[input + i] = (i * 53) % 256;
-  if (!module._tessera_start(...WARM_COLOURS)) return;
+  core.fillWarmPicture(module);
+  if (!module._tessera_start(...core.WARM_COLOURS)) return;
   for (let i = module._tessera_claim(); i >= 0; i = module._tessera_claim()) {
     module._tessera_record(i, module._tessera_lead_total(i, Infinity), module._tessera_lead_ties());
   }
@@ -159,14 +99,14 @@ function warmOwnCode(module) {
 
 modulePromise.then(
   (module) => {
-    postMessage({ type: 'ready', relaxed: RELAXED });
+    postMessage({ type: MESSAGE.READY, relaxed: RELAXED });
     try {
       warmOwnCode(module);
     } catch {
       // Only speed is lost; a real fault shows in the first conversion.
     }
   },
-  (error) => postMessage({ type: 'failed', reason: `the converter did not load: ${error}` }),
+  (error) => postMessage({ type: MESSAGE.FAILED, reason: `the converter did not load: ${error}` }),
 );
 
 // The search workers, kept until the page closes, so that only the first
@@ -187,20 +127,20 @@ function dropFromPool(entry) {
   if (at < 0) return;
   entry.port.close();
   pool.splice(at, 1);
-  postMessage({ type: 'search-worker-dropped', id: entry.id });
+  postMessage({ type: MESSAGE.SEARCH_WORKER_DROPPED, id: entry.id });
   search?.lose(entry);
 }
 
 // Firefox loses a compiled module posted to a port whose other end is still
 // on its way to a worker that has not started: so nothing goes out to a
-// search worker before it says { type: 'connected' }.
+// search worker before it says it holds its end (MESSAGE.CONNECTED).
 function sendPrepare(entry, prepare) {
   if (!entry.connected) {
     entry.pending = prepare;
     return;
   }
   const { conversion, rgb, compiled } = prepare;
-  entry.port.postMessage({ type: 'prepare', conversion, rgb, compiled: entry.given ? undefined : compiled });
+  entry.port.postMessage({ type: MESSAGE.PREPARE, conversion, rgb, compiled: entry.given ? undefined : compiled });
   entry.given = true;
 }
 
@@ -215,7 +155,7 @@ async function warmUp(entry) {
     return; // the conversion says so
   }
   if (entry.given || !entry.connected || !pool.includes(entry)) return;
-  entry.port.postMessage({ type: 'warm', compiled });
+  entry.port.postMessage({ type: MESSAGE.WARM, compiled });
   entry.given = true;
 }
 
@@ -225,14 +165,14 @@ function joinPool(id, port) {
   port.onmessageerror = () => dropFromPool(entry);
   port.onmessage = (event) => {
     entry.heard = performance.now();
-    if (event.data.type === 'connected') {
+    if (event.data.type === MESSAGE.CONNECTED) {
       entry.connected = true;
       const prepare = entry.pending;
       entry.pending = null;
       // Only the picture of the conversion under way is still wanted.
       if (prepare && search && prepare.conversion === search.conversion) sendPrepare(entry, prepare);
       else warmUp(entry);
-    } else if (event.data.type === 'failed') dropFromPool(entry);
+    } else if (event.data.type === MESSAGE.FAILED) dropFromPool(entry);
     else if (search && event.data.conversion === search.conversion) search.receive(entry, event.data);
   };
   pool.push(entry);
@@ -263,7 +203,7 @@ function ledgerSearch(module, conversion, wanted) {
   const done = new Promise((resolve) => {
     resolveDone = resolve;
   });
-  let tallied = -Infinity;
+  const tally = core.createTally((message) => postMessage(message), count, lines.flush);
   // The workers that answered, those that were lost on the way, and the
   // longest any answer took.
   const answering = new Set();
@@ -274,12 +214,7 @@ function ledgerSearch(module, conversion, wanted) {
     if (finished) return;
     finished = module._tessera_done() === 1;
     if (finished) clearInterval(watch);
-    const now = performance.now();
-    if (finished || now - tallied >= TALLY_INTERVAL) {
-      flushLines();
-      postMessage({ type: 'tally', settled, count });
-      tallied = now;
-    }
+    tally(settled, finished);
     if (finished) resolveDone();
   };
   const ready = [];
@@ -319,7 +254,7 @@ function ledgerSearch(module, conversion, wanted) {
       const index = next();
       if (index < 0) return;
       entry.port.postMessage({
-        type: 'combination',
+        type: MESSAGE.COMBINATION,
         conversion,
         index,
         bck: module._tessera_bck_of(index),
@@ -354,10 +289,10 @@ function ledgerSearch(module, conversion, wanted) {
   };
   const receive = (entry, message) => {
     if (finished) return;
-    if (message.type === 'prepared') {
+    if (message.type === MESSAGE.PREPARED) {
       ready.push(entry);
       feed(entry);
-    } else if (message.type === 'total' && entry.inFlight.has(message.index)) {
+    } else if (message.type === MESSAGE.TOTAL && entry.inFlight.has(message.index)) {
       slowest = Math.max(slowest, performance.now() - entry.inFlight.get(message.index));
       entry.inFlight.delete(message.index);
       answering.add(entry);
@@ -389,7 +324,7 @@ function ledgerSearch(module, conversion, wanted) {
       if (entry.inFlight.size > 0 && now - entry.heard > limit) dropFromPool(entry);
   }, STALL_CHECK_INTERVAL);
   askTurn();
-  const outcome = () => ({ workers: answering.size, stopped: lost, kernels: kernelsName(module) });
+  const outcome = () => ({ workers: answering.size, stopped: lost, kernels: core.kernelsName(module) });
   const stop = () => clearInterval(watch);
   // The page's Stop: nothing more is handed out or merged, and done
   // resolves at once; answers still on their way are for a conversion gone.
@@ -404,25 +339,14 @@ function ledgerSearch(module, conversion, wanted) {
   return { conversion, receive, lose, turn, done, outcome, stop, abort, aborted: () => aborted };
 }
 
-// The name of the search kernels the module runs, as it gives it.
-function kernelsName(module) {
-  const start = module._tessera_kernels_name();
-  return new TextDecoder().decode(module.HEAPU8.subarray(start, module.HEAPU8.indexOf(0, start)));
-}
-
-function copyOut(module, pointer, length) {
-  return module.HEAPU8.slice(pointer, pointer + length);
-}
-
 // A stop that comes while a conversion is still getting ready (the module
 // loading) ends it as soon as its search is set up.
 let converting = false;
 let stopAsked = false;
-let conversionsDone = Promise.resolve();
+const oneAtATime = core.createQueue();
 
 function convert(rgb, fixed) {
-  conversionsDone = conversionsDone.then(() => convertOne(rgb, fixed));
-  return conversionsDone;
+  return oneAtATime(() => convertOne(rgb, fixed));
 }
 
 async function convertOne(rgb, fixed) {
@@ -444,42 +368,35 @@ function stopConversion() {
 async function convertPicture(rgb, fixed) {
   const module = await modulePromise;
   const compiled = await compiledPromise;
-  const pictureBytes = module._tessera_picture_bytes();
-  if (rgb.length !== pictureBytes) {
-    postMessage({ type: 'failed', reason: `the picture has ${rgb.length} bytes, not ${pictureBytes}` });
+  const refused = core.loadPicture(module, rgb);
+  if (refused) {
+    postMessage({ type: MESSAGE.FAILED, reason: refused });
     return;
   }
-  module.HEAPU8.set(rgb, module._tessera_input());
-  lineSink = gatherLine;
-  let colours;
+  lineSink = lines.gather;
+  let result;
   let outcome;
   try {
-    const { bck = ANY_COLOUR, brd = ANY_COLOUR, aux = ANY_COLOUR } = fixed ?? {};
     const conversion = ++conversions;
     // The search workers prepare their copies of the picture while this one
     // prepares its own, rather than after it. Their answers are taken once
     // this task has made the search below.
     preparePool(compiled, rgb, conversion);
-    if (!module._tessera_start(bck, brd, aux)) {
-      flushLines();
-      postMessage({ type: 'failed', reason: 'the converter ran out of memory' });
+    if (!module._tessera_start(...core.startColours(fixed))) {
+      lines.flush();
+      postMessage({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
       return;
     }
     search = ledgerSearch(module, conversion, pool.length);
     if (stopAsked) search.abort();
     await search.done;
     if (search.aborted()) {
-      flushLines();
-      postMessage({ type: 'stopped' });
+      lines.flush();
+      postMessage({ type: MESSAGE.STOPPED });
       return;
     }
     outcome = search.outcome();
-    colours = {
-      bck: module._tessera_winner_bck(),
-      brd: module._tessera_winner_brd(),
-      aux: module._tessera_winner_aux(),
-    };
-    module._tessera_finish();
+    result = core.finishConversion(module);
   } catch (error) {
     fatal(error);
     return;
@@ -487,14 +404,10 @@ async function convertPicture(rgb, fixed) {
     search?.stop();
     search = null;
     lineSink = () => {};
-    flushLines();
+    lines.flush();
   }
-  const screenFile = copyOut(module, module._tessera_screen_file(), module._tessera_screen_file_bytes());
-  const preview = copyOut(module, module._tessera_preview(), pictureBytes);
-  postMessage({ type: 'done', screenFile, preview, colours, ...outcome }, [
-    screenFile.buffer,
-    preview.buffer,
-  ]);
+  const { screenFile, preview, colours } = result;
+  postMessage({ type: MESSAGE.DONE, screenFile, preview, colours, ...outcome }, [screenFile.buffer, preview.buffer]);
 }
 
 // The page's pictures: a decoded picture kept in the module for every fit
@@ -504,11 +417,11 @@ async function takeSource({ id, rgba, width, height }) {
   const module = await modulePromise;
   const at = module._tessera_source(width, height);
   if (at === 0) {
-    postMessage({ type: 'answer', id, error: 'the picture is too large for the memory the page may use' });
+    postMessage({ type: MESSAGE.ANSWER, id, error: 'the picture is too large for the memory the page may use' });
     return;
   }
   module.HEAPU8.set(rgba, at);
-  postMessage({ type: 'answer', id });
+  postMessage({ type: MESSAGE.ANSWER, id });
 }
 
 async function fit({ id, mode, region, bars, adjust }) {
@@ -529,44 +442,42 @@ async function fit({ id, mode, region, bars, adjust }) {
     adjust.gamma,
   );
   if (!fitted) {
-    postMessage({ type: 'answer', id, error: 'the picture could not be fitted' });
+    postMessage({ type: MESSAGE.ANSWER, id, error: 'the picture could not be fitted' });
     return;
   }
-  const rgb = copyOut(module, module._tessera_input(), module._tessera_picture_bytes());
-  postMessage({ type: 'answer', id, rgb }, [rgb.buffer]);
+  const rgb = core.copyOut(module, module._tessera_input(), module._tessera_picture_bytes());
+  postMessage({ type: MESSAGE.ANSWER, id, rgb }, [rgb.buffer]);
 }
 
 async function view({ id, scale, border }) {
   const module = await modulePromise;
-  if (!module._tessera_render_view(scale, border)) {
-    postMessage({ type: 'answer', id, error: 'the screen picture could not be drawn' });
+  const drawn = core.renderView(module, scale, border);
+  if (!drawn) {
+    postMessage({ type: MESSAGE.ANSWER, id, error: 'the screen picture could not be drawn' });
     return;
   }
-  const width = module._tessera_view_width();
-  const height = module._tessera_view_height();
-  const rgb = copyOut(module, module._tessera_view_rgb(), width * height * 3);
-  postMessage({ type: 'answer', id, width, height, rgb }, [rgb.buffer]);
+  postMessage({ type: MESSAGE.ANSWER, id, ...drawn }, [drawn.rgb.buffer]);
 }
 
 // A request that fails is answered with the reason, and the page is told
 // that this worker is spent.
 function answering(handler, message) {
   handler(message).catch((error) => {
-    postMessage({ type: 'answer', id: message.id, error: `the converter failed: ${error.message ?? error}` });
+    postMessage({ type: MESSAGE.ANSWER, id: message.id, error: `the converter failed: ${error.message ?? error}` });
     fatal(error);
   });
 }
 
 onmessage = (event) => {
   const message = event.data;
-  if (message.type === 'source') answering(takeSource, message);
-  else if (message.type === 'fit') answering(fit, message);
-  else if (message.type === 'view') answering(view, message);
-  else if (message.type === 'plant') planted = message.fault;
-  else if (message.type === 'stop') stopConversion();
-  else if (message.type === 'search-worker') joinPool(message.id, message.port);
-  else if (message.type === 'search-worker-lost') {
+  if (message.type === MESSAGE.SOURCE) answering(takeSource, message);
+  else if (message.type === MESSAGE.FIT) answering(fit, message);
+  else if (message.type === MESSAGE.VIEW) answering(view, message);
+  else if (message.type === MESSAGE.PLANT) planted = message.fault;
+  else if (message.type === MESSAGE.STOP) stopConversion();
+  else if (message.type === MESSAGE.SEARCH_WORKER) joinPool(message.id, message.port);
+  else if (message.type === MESSAGE.SEARCH_WORKER_LOST) {
     const entry = pool.find((candidate) => candidate.id === message.id);
     if (entry) dropFromPool(entry);
-  } else if (message.type === 'convert') convert(message.rgb, message.fixed).catch(fatal);
+  } else if (message.type === MESSAGE.CONVERT) convert(message.rgb, message.fixed).catch(fatal);
 };

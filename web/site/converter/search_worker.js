@@ -2,23 +2,19 @@
 // kept from one conversion to the next, it prepares each picture it is sent
 // and measures the totals of the combinations the coordinator (coordinator.js)
 // hands it, one message each, answering each in turn. The page starts it
-// (search_worker_pool.js) as one script with tessera_web.js and instance.js
-// before it, and sends it { type: 'connect' } with the port of its channel
-// to the coordinator, over which everything else goes.
-// Messages out first: { type: 'connected' }, once it holds its end of the
-// channel, before which the coordinator sends it nothing.
-// Messages in: { type: 'warm', compiled }, as soon as it is connected, then
-// { type: 'prepare', conversion, compiled, rgb } (compiled only if no warm
-// came first), then { type: 'combination', conversion, index, bck, brd,
-// aux, bound }. Messages out: { type: 'prepared', conversion } or 'failed'
-// with a reason (after which the worker ends), then { type: 'total',
-// conversion, index, total, ties } for each combination. Any failure, a trap
-// inside the module among them, is reported as 'failed', so that the
-// coordinator hands this worker's combinations to others.
+// (search_worker_pool.js) as one script with tessera_web.js, protocol.js and
+// conversion_core.js before it, and sends it CONNECT with the port of its
+// channel to the coordinator, over which everything else goes: its messages
+// are those of protocol.js. It says CONNECTED once it holds its end, before
+// which the coordinator sends it nothing. Any failure, a trap inside the
+// module among them, is reported as FAILED, so that the coordinator hands
+// this worker's combinations to others.
 //
 // For the tests alone, the connect message may carry fault: 'trap' or
 // 'silent', and this worker then fails after FAULT_AFTER combinations, by a
 // trap or by ending without a word.
+
+const MESSAGE = TesseraProtocol;
 
 const FAULT_AFTER = 3;
 let fault = null;
@@ -53,7 +49,7 @@ let preparedAny = false;
 async function warm({ compiled }) {
   let module;
   try {
-    modulePromise ??= instantiateConverter(compiled);
+    modulePromise ??= TesseraConversionCore.instantiateConverter(compiled);
     module = await modulePromise;
   } catch {
     return; // the first prepare says so
@@ -69,7 +65,7 @@ async function prepare({ conversion, compiled, rgb }) {
   preparedAny = true;
   let module;
   try {
-    modulePromise ??= instantiateConverter(compiled);
+    modulePromise ??= TesseraConversionCore.instantiateConverter(compiled);
     module = await modulePromise;
   } catch (error) {
     fail(conversion, `the converter did not load: ${error}`);
@@ -77,7 +73,7 @@ async function prepare({ conversion, compiled, rgb }) {
   }
   module.HEAPU8.set(rgb, module._tessera_input());
   measured = [];
-  if (module._tessera_worker_prepare()) coordinator.postMessage({ type: 'prepared', conversion });
+  if (module._tessera_worker_prepare()) coordinator.postMessage({ type: MESSAGE.PREPARED, conversion });
   else fail(conversion, 'a search worker ran out of memory');
 }
 
@@ -86,7 +82,7 @@ let failed = false;
 function fail(conversion, reason) {
   if (failed) return;
   failed = true;
-  coordinator?.postMessage({ type: 'failed', conversion, reason });
+  coordinator?.postMessage({ type: MESSAGE.FAILED, conversion, reason });
   close();
 }
 
@@ -102,19 +98,19 @@ async function take(event) {
   const message = event.data;
   if (failed) return;
   try {
-    if (message.type === 'prepare') {
+    if (message.type === MESSAGE.PREPARE) {
       preparing = preparing.then(() => prepare(message));
       await preparing;
-    } else if (message.type === 'warm') {
+    } else if (message.type === MESSAGE.WARM) {
       preparing = preparing.then(() => warm(message));
       await preparing;
-    } else if (message.type === 'combination') {
+    } else if (message.type === MESSAGE.COMBINATION) {
       const module = await modulePromise;
       if (plantedFault()) return;
       const { conversion, index, bck, brd, aux, bound } = message;
       const total = module._tessera_total(bck, brd, aux, Math.min(bound, ownBound(index)));
       if (Number.isFinite(total)) measured.push([index, total]);
-      coordinator.postMessage({ type: 'total', conversion, index, total, ties: module._tessera_brd_aux_ties() });
+      coordinator.postMessage({ type: MESSAGE.TOTAL, conversion, index, total, ties: module._tessera_brd_aux_ties() });
     }
   } catch (error) {
     fail(message.conversion, `a search worker failed: ${error}`);
@@ -128,12 +124,12 @@ addEventListener('unhandledrejection', (event) => {
 });
 
 onmessage = (event) => {
-  if (event.data.type !== 'connect' || coordinator !== null) return;
+  if (event.data.type !== MESSAGE.CONNECT || coordinator !== null) return;
   [coordinator] = event.ports;
   fault = event.data.fault ?? null;
   coordinator.onmessage = take;
   // A message that cannot be read (a compiled module the browser would not
   // pass on) would leave this worker waiting for what never comes.
   coordinator.onmessageerror = () => fail(undefined, 'a message from the coordinator could not be read');
-  coordinator.postMessage({ type: 'connected' });
+  coordinator.postMessage({ type: MESSAGE.CONNECTED });
 };

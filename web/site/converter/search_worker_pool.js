@@ -3,16 +3,20 @@
 // workers rather than the coordinator's: Firefox, on a busy machine, can
 // leave a worker that starts workers of its own stuck in their constructor.
 //
-// The coordinator is told { type: 'search-worker', id, port } for each, and
-// { type: 'search-worker-lost', id } for one that stopped with an error; it
-// may ask the page to end one that failed or fell silent.
+// The coordinator is told SEARCH_WORKER for each, and SEARCH_WORKER_LOST for
+// one that stopped with an error (protocol.js); it may ask the page to end
+// one that failed or fell silent.
 
-// The workers' script: the converter's, instance.js and search_worker.js in
-// one blob, so that starting a worker asks the server for nothing and waits
-// on no request.
+import './protocol.js';
+
+const MESSAGE = globalThis.TesseraProtocol;
+
+// The workers' script: the converter's, protocol.js, conversion_core.js and
+// search_worker.js in one blob, so that starting a worker asks the server
+// for nothing and waits on no request.
 async function searchScript() {
   const scripts = await Promise.all(
-    ['../tessera_web.js', './instance.js', './search_worker.js'].map(async (name) => {
+    ['../tessera_web.js', './protocol.js', './conversion_core.js', './search_worker.js'].map(async (name) => {
       const response = await fetch(new URL(name, import.meta.url));
       if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
       return response.text();
@@ -46,10 +50,10 @@ export async function startSearchWorkers(count, coordinator, fault = null) {
     searchWorker.onerror = (event) => {
       event.preventDefault();
       searchWorker.terminate();
-      coordinator.postMessage({ type: 'search-worker-lost', id });
+      coordinator.postMessage({ type: MESSAGE.SEARCH_WORKER_LOST, id });
     };
-    searchWorker.postMessage({ type: 'connect', fault: id === 0 ? fault : null }, [channel.port2]);
-    coordinator.postMessage({ type: 'search-worker', id, port: channel.port1 }, [channel.port1]);
+    searchWorker.postMessage({ type: MESSAGE.CONNECT, fault: id === 0 ? fault : null }, [channel.port2]);
+    coordinator.postMessage({ type: MESSAGE.SEARCH_WORKER, id, port: channel.port1 }, [channel.port1]);
   }
   return started;
 }

@@ -6,20 +6,22 @@
 // The search itself runs on the pool's threads, the program's own search
 // with one picture and live bounds for all (web/module/search_threads.cpp);
 // the page's thread prepares the picture, looks at the search every
-// WATCH_INTERVAL ms and dithers the winner, a few milliseconds each. It
-// answers in the coordinator's messages (coordinator.js), so that the page takes
-// a conversion either way.
+// WATCH_INTERVAL ms and dithers the winner, a few milliseconds each. Every
+// step but the search's driving is the coordinator's own, from
+// conversion_core.js, and it answers in the same messages (protocol.js), so
+// that the page takes a conversion either way.
+
+import './protocol.js';
+import './conversion_core.js';
+
+const MESSAGE = globalThis.TesseraProtocol;
+const core = globalThis.TesseraConversionCore;
 
 // How often, in milliseconds, the search is looked at: it ends at most this
 // long before the page sees it, and each look takes the lines made since.
 const WATCH_INTERVAL = 2;
-// The page is told how far the search has come at most this often.
-const TALLY_INTERVAL = 20;
-const ANY_COLOUR = -1;
 // The planted trap strikes once the search has made this many lines.
 const PLANTED_AFTER = 3;
-// The colours of the warming conversion (see warm).
-const WARM_COLOURS = [0, 1, 2];
 
 const scripts = new Map();
 function loadScript(src) {
@@ -36,18 +38,6 @@ function loadScript(src) {
     );
   }
   return scripts.get(src);
-}
-
-async function compiledModule(file) {
-  const response = await fetch(file);
-  if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
-  return WebAssembly.compile(await response.arrayBuffer());
-}
-
-// The string at pointer, copied out first: a decoder takes no view of
-// shared memory.
-function stringAt(module, pointer) {
-  return new TextDecoder().decode(module.HEAPU8.slice(pointer, module.HEAPU8.indexOf(0, pointer)));
 }
 
 // threads: how many to search on; relaxed: the build with the relaxed
@@ -96,19 +86,17 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
   window.addEventListener('unhandledrejection', onError);
 
   const modulePromise = (async () => {
-    const [compiled] = await Promise.all([compiledModule(`${name}.wasm`), loadScript(`${name}.js`)]);
+    const [compiled] = await Promise.all([core.compileModuleFile(`${name}.wasm`), loadScript(`${name}.js`)]);
     const module = await new Promise((resolve, reject) => {
       refuseLoad = reject;
-      createTesseraModule({
-        searchThreads: threads,
-        mainScriptUrlOrBlob: `${name}.js`,
-        onProgressLine: (line) => lineSink(line),
-        onAbort: (what) => fail(String(what)),
-        instantiateWasm(imports, receive) {
-          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), reject);
-          return {};
-        },
-      }).then(resolve, reject);
+      core
+        .instantiateConverter(compiled, {
+          searchThreads: threads,
+          mainScriptUrlOrBlob: `${name}.js`,
+          onProgressLine: (line) => lineSink(line),
+          onAbort: (what) => fail(String(what)),
+        })
+        .then(resolve, reject);
     });
     loaded = true;
     return module;
@@ -123,32 +111,26 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
   // asked for meanwhile waits for it.
   async function warm() {
     const module = await modulePromise;
-    const input = module._tessera_input();
-    const bytes = module._tessera_picture_bytes();
-    for (let i = 0; i < bytes; ++i) module.HEAPU8[input + i] = (i * 53) % 256;
-    if (!module._tessera_threads_start(...WARM_COLOURS, threads)) return;
+    core.fillWarmPicture(module);
+    if (!module._tessera_threads_start(...core.WARM_COLOURS, threads)) return;
     while (!module._tessera_threads_ended()) await new Promise((resolve) => setTimeout(resolve, WATCH_INTERVAL));
     module._tessera_threads_take_lines();
     module._tessera_finish();
   }
   // Only speed is lost if it fails; a real fault shows in the first
   // conversion.
-  let conversions = warm().catch(() => {});
+  const oneAtATime = core.createQueue(warm().catch(() => {}));
 
-  function watch(module, count, pending, flush) {
+  function watch(module, tally, lines) {
     return new Promise((resolve) => {
-      let tallied = -Infinity;
       const look = () => {
         if (ended) return;
         const over = module._tessera_threads_ended() === 1;
-        const text = stringAt(module, module._tessera_threads_take_lines());
+        const text = core.stringAt(module, module._tessera_threads_take_lines());
         // Lines made after a stop are for a conversion gone.
-        if (!run.aborted) pending.push(...(text.match(/[^\n]*\n/g) ?? []));
-        const now = performance.now();
-        if (!run.aborted && (over || now - tallied >= TALLY_INTERVAL)) {
-          flush();
-          messages({ type: 'tally', settled: module._tessera_threads_settled(), count });
-          tallied = now;
+        if (!run.aborted) {
+          for (const line of text.match(/[^\n]*\n/g) ?? []) lines.gather(line);
+          tally(module._tessera_threads_settled(), over);
         }
         if (over) resolve();
         else setTimeout(look, WATCH_INTERVAL);
@@ -165,53 +147,41 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
       unavailable(rgb, fixed);
       return;
     }
-    const pictureBytes = module._tessera_picture_bytes();
-    if (rgb.length !== pictureBytes) {
-      messages({ type: 'failed', reason: `the picture has ${rgb.length} bytes, not ${pictureBytes}` });
+    const refused = core.loadPicture(module, rgb);
+    if (refused) {
+      messages({ type: MESSAGE.FAILED, reason: refused });
       return;
     }
-    const pending = [];
-    const flush = () => {
-      if (pending.length > 0) messages({ type: 'lines', lines: pending.splice(0) });
-    };
-    module.HEAPU8.set(rgb, module._tessera_input());
-    const { bck = ANY_COLOUR, brd = ANY_COLOUR, aux = ANY_COLOUR } = fixed ?? {};
+    const lines = core.createLineGatherer(messages);
     if (fault === 'coordinator-search') {
       fault = null;
       module._tessera_threads_plant_trap(PLANTED_AFTER);
     }
     run = { aborted: false };
-    lineSink = (line) => pending.push(line);
+    lineSink = lines.gather;
     try {
-      if (!module._tessera_threads_start(bck, brd, aux, threads)) {
-        flush();
-        messages({ type: 'failed', reason: 'the converter ran out of memory' });
+      if (!module._tessera_threads_start(...core.startColours(fixed), threads)) {
+        lines.flush();
+        messages({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
         return;
       }
-      await watch(module, module._tessera_combination_count(), pending, flush);
+      await watch(module, core.createTally(messages, module._tessera_combination_count(), lines.flush), lines);
       if (ended) return;
       if (run.aborted) {
-        flush();
-        messages({ type: 'stopped' });
+        lines.flush();
+        messages({ type: MESSAGE.STOPPED });
         return;
       }
-      const colours = {
-        bck: module._tessera_winner_bck(),
-        brd: module._tessera_winner_brd(),
-        aux: module._tessera_winner_aux(),
-      };
-      module._tessera_finish();
-      flush();
-      const screenFile = module.HEAPU8.slice(module._tessera_screen_file(), module._tessera_screen_file() + module._tessera_screen_file_bytes());
-      const preview = module.HEAPU8.slice(module._tessera_preview(), module._tessera_preview() + pictureBytes);
+      const { colours, screenFile, preview } = core.finishConversion(module);
+      lines.flush();
       messages({
-        type: 'done',
+        type: MESSAGE.DONE,
         screenFile,
         preview,
         colours,
         workers: module._tessera_threads_count(),
         stopped: 0,
-        kernels: stringAt(module, module._tessera_kernels_name()),
+        kernels: core.kernelsName(module),
         threads: true,
       });
     } catch (error) {
@@ -226,7 +196,7 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
     ready: modulePromise.then(() => {}),
     // Conversions run one at a time, as the coordinator's do.
     convert(rgb, fixed) {
-      conversions = conversions.then(() => convertOne(rgb, fixed));
+      oneAtATime(() => convertOne(rgb, fixed));
     },
     // The threads end after the combinations they hold; 'stopped' follows.
     stop() {
@@ -237,12 +207,9 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
     // The screen picture of the last conversion finished, as the
     // coordinator's 'view' answers it.
     async view({ scale, border }) {
-      const module = await modulePromise;
-      if (!module._tessera_render_view(scale, border)) throw new Error('the screen picture could not be drawn');
-      const width = module._tessera_view_width();
-      const height = module._tessera_view_height();
-      const at = module._tessera_view_rgb();
-      return { width, height, rgb: module.HEAPU8.slice(at, at + width * height * 3) };
+      const drawn = core.renderView(await modulePromise, scale, border);
+      if (!drawn) throw new Error('the screen picture could not be drawn');
+      return drawn;
     },
     // Ends the threads and their workers; nothing more is said.
     end() {

@@ -24,6 +24,9 @@ import { wireSettings } from './page_settings.js';
 import { createPictureIntake } from '../pictures/picture_intake.js';
 import { CONVERTING, DONE, canConvert, createConversionLife, takesPicture } from './conversion_life.js';
 import { createPreparation } from '../pictures/preparation.js';
+import '../converter/protocol.js';
+
+const MESSAGE = globalThis.TesseraProtocol;
 
 // Search workers beyond this add start-up time and memory for little gain:
 // the search has about a thousand combinations to share.
@@ -306,7 +309,7 @@ const preparation = createPreparation({
     const region = intake.shown.exact
       ? { left: 0, top: 0, right: PICTURE_WIDTH, bottom: PICTURE_HEIGHT }
       : fitRegion(intake.shown.width, intake.shown.height, fit, cropEditor.crop);
-    return { message: { type: 'fit', mode: fit, region, bars: controls.barRgb(), adjust: controls.adjustments() }, key: inputKey() };
+    return { message: { type: MESSAGE.FIT, mode: fit, region, bars: controls.barRgb(), adjust: controls.adjustments() }, key: inputKey() };
   },
   onPrepared: ({ rgb }) => {
     if (state.prepareFailed) {
@@ -488,14 +491,14 @@ ui.convert.addEventListener('click', async () => {
     conversionStopped();
     return;
   }
-  converter.post({ type: 'convert', rgb, fixed });
+  converter.post({ type: MESSAGE.CONVERT, rgb, fixed });
   state.convertPosted = true;
 });
 
 ui.stop.addEventListener('click', () => {
   if (life.state !== CONVERTING || state.stopAsked) return;
   state.stopAsked = true;
-  if (state.convertPosted) converter.post({ type: 'stop' });
+  if (state.convertPosted) converter.post({ type: MESSAGE.STOP });
 });
 
 function conversionStopped() {
@@ -505,7 +508,7 @@ function conversionStopped() {
 }
 
 async function takeMessage(message) {
-  if (message.type === 'ready') {
+  if (message.type === MESSAGE.READY) {
     const reason = state.restartReason;
     state.restartReason = null;
     if (intake.shown) {
@@ -525,16 +528,16 @@ async function takeMessage(message) {
       setStatus(`The converter stopped (${reason}) and was started again: ${next}.`);
     }
     updateControls();
-  } else if (message.type === 'lines') {
+  } else if (message.type === MESSAGE.LINES) {
     for (const line of message.lines) {
       state.run?.lines.push(line);
       progress.line(line);
     }
-  } else if (message.type === 'tally') {
+  } else if (message.type === MESSAGE.TALLY) {
     progress.tally(message);
-  } else if (message.type === 'search-worker-dropped') {
+  } else if (message.type === MESSAGE.SEARCH_WORKER_DROPPED) {
     converter.endSearchWorker(message.id);
-  } else if (message.type === 'done') {
+  } else if (message.type === MESSAGE.DONE) {
     try {
       const run = state.run;
       const { key, rgb, lines } = run;
@@ -558,9 +561,9 @@ async function takeMessage(message) {
       finishConversion(ui.convert, 'failed');
       setStatus(`The result could not be shown: ${error.message}.`);
     }
-  } else if (message.type === 'stopped') {
+  } else if (message.type === MESSAGE.STOPPED) {
     conversionStopped();
-  } else if (message.type === 'failed') {
+  } else if (message.type === MESSAGE.FAILED) {
     if (state.run) progress.restore(state.run.saved);
     setStatus(`The conversion failed: ${message.reason}.`);
     finishConversion(ui.convert, 'failed');

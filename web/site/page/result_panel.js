@@ -9,6 +9,9 @@ import { encodeP6 } from '../pictures/ppm.js';
 import { paintRgb } from './paint_rgb.js';
 import { offerDownload, withdrawDownload } from './downloads.js';
 import { encodePngRgb } from '../pictures/png_file.js';
+import '../converter/protocol.js';
+
+const MESSAGE = globalThis.TesseraProtocol;
 
 // The screen picture on offer has this border, as tessera-view --border.
 const VIEW_BORDER = 32;
@@ -43,7 +46,7 @@ export function createResultPanel({ elements: ui, ask, layout }) {
     const number = ++viewNumber;
     withdrawDownload(ui.downloadView);
     const scale = Number(ui.viewScale.value);
-    const answer = await ask({ type: 'view', scale, border: VIEW_BORDER });
+    const answer = await ask({ type: MESSAGE.VIEW, scale, border: VIEW_BORDER });
     if (number !== viewNumber || !result) return;
     const png = await encodePngRgb(answer.rgb, answer.width, answer.height);
     offerDownload(ui.downloadView, png, `${result.name}-screen-${scale}x.png`);

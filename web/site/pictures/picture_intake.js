@@ -8,6 +8,9 @@
 
 import { PICTURE_HEIGHT, PICTURE_WIDTH } from '../common/geometry.js';
 import { turnedRight } from './quarter_turn.js';
+import '../converter/protocol.js';
+
+const MESSAGE = globalThis.TesseraProtocol;
 
 const RGBA = 4;
 const OPAQUE = 255;
@@ -44,7 +47,7 @@ export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, bus
 
   async function sendSource(pixels) {
     const number = ++sourcesSent;
-    await ask({ type: 'source', ...pixels });
+    await ask({ type: MESSAGE.SOURCE, ...pixels });
     return number;
   }
 

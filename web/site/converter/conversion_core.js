@@ -1,0 +1,177 @@
+// The steps of a conversion that both ways of converting take: the
+// coordinator (coordinator.js), which shares the search out to search
+// workers by message, and the conversion on threads (thread_conversion.js),
+// which runs the program's own search on the module's threads. Only how the
+// search is driven differs between them; the module, the picture, the lines,
+// the tally, the result and the view are the same steps here. A plain script,
+// as protocol.js is: globalThis.TesseraConversionCore.
+
+(() => {
+  const MESSAGE = globalThis.TesseraProtocol;
+
+  // A colour left to the search, as the module takes it.
+  const ANY_COLOUR = -1;
+  // The page is told how far the search has come at most this often, in
+  // milliseconds: it draws no faster, and each message costs its thread time.
+  const TALLY_INTERVAL = 20;
+  // Progress lines go to the page gathered: one message each costs the
+  // page's thread a task, and the dithering alone makes a line for every row
+  // of the picture in a few milliseconds, which would hold the result up
+  // behind them. Gathered lines leave at the end of the task that made them,
+  // or once they have waited this long in milliseconds (a long task, on a
+  // slow machine), and always before any other message of the conversion,
+  // so that the page takes everything in the order it was made.
+  const LINES_INTERVAL = 20;
+  // The colours of the warming conversion: every colour fixed, a search of
+  // one combination.
+  const WARM_COLOURS = [0, 1, 2];
+  const OUT_OF_MEMORY = 'the converter ran out of memory';
+
+  // The module at url, compiled.
+  async function compileModuleFile(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+    return WebAssembly.compile(await response.arrayBuffer());
+  }
+
+  // An instance of the converter from a module compiled once, for each
+  // worker to run its own: compiling the .wasm again in every worker would
+  // cost each of them the time and memory of the compilation. Resolves to
+  // the module's instance; extras are further module settings.
+  function instantiateConverter(compiled, extras = {}) {
+    return new Promise((resolve, reject) => {
+      createTesseraModule({
+        ...extras,
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), reject);
+          return {};
+        },
+      }).then(resolve, reject);
+    });
+  }
+
+  function copyOut(module, pointer, length) {
+    return module.HEAPU8.slice(pointer, pointer + length);
+  }
+
+  // The string at pointer, copied out first: a decoder takes no view of
+  // shared memory.
+  function stringAt(module, pointer) {
+    return new TextDecoder().decode(copyOut(module, pointer, module.HEAPU8.indexOf(0, pointer) - pointer));
+  }
+
+  // The name of the search kernels the module runs, as it gives it.
+  function kernelsName(module) {
+    return stringAt(module, module._tessera_kernels_name());
+  }
+
+  // A made-up picture for the warming conversion: the engines make code fast
+  // only once it has run a while, so each way converts it once as the page
+  // loads, its lines going nowhere.
+  function fillWarmPicture(module) {
+    const input = module._tessera_input();
+    const bytes = module._tessera_picture_bytes();
+    for (let i = 0; i < bytes; ++i) module.HEAPU8[input + i] = (i * 53) % 256;
+  }
+
+  // Puts the picture into the module's input: null, or why it cannot be
+  // converted.
+  function loadPicture(module, rgb) {
+    const pictureBytes = module._tessera_picture_bytes();
+    if (rgb.length !== pictureBytes) return `the picture has ${rgb.length} bytes, not ${pictureBytes}`;
+    module.HEAPU8.set(rgb, module._tessera_input());
+    return null;
+  }
+
+  // bck, brd and aux as the module's start takes them.
+  function startColours(fixed) {
+    const { bck = ANY_COLOUR, brd = ANY_COLOUR, aux = ANY_COLOUR } = fixed ?? {};
+    return [bck, brd, aux];
+  }
+
+  // Once the search has its winner: the winner drawn, dithered and encoded,
+  // and the files copied out.
+  function finishConversion(module) {
+    const colours = {
+      bck: module._tessera_winner_bck(),
+      brd: module._tessera_winner_brd(),
+      aux: module._tessera_winner_aux(),
+    };
+    module._tessera_finish();
+    const screenFile = copyOut(module, module._tessera_screen_file(), module._tessera_screen_file_bytes());
+    const preview = copyOut(module, module._tessera_preview(), module._tessera_picture_bytes());
+    return { colours, screenFile, preview };
+  }
+
+  // The screen picture of the last conversion finished, as tessera-view
+  // draws it; null when it cannot be drawn.
+  function renderView(module, scale, border) {
+    if (!module._tessera_render_view(scale, border)) return null;
+    const width = module._tessera_view_width();
+    const height = module._tessera_view_height();
+    return { width, height, rgb: copyOut(module, module._tessera_view_rgb(), width * height * 3) };
+  }
+
+  // Progress lines gathered for send(message), as LINES_INTERVAL says.
+  function createLineGatherer(send) {
+    let pending = [];
+    let since = 0;
+    const flush = () => {
+      if (pending.length === 0) return;
+      send({ type: MESSAGE.LINES, lines: pending });
+      pending = [];
+    };
+    const gather = (line) => {
+      const now = performance.now();
+      if (pending.length === 0) {
+        since = now;
+        queueMicrotask(flush);
+      }
+      pending.push(line);
+      if (now - since >= LINES_INTERVAL) flush();
+    };
+    return { gather, flush };
+  }
+
+  // The tally of a search of count combinations for send(message), the lines
+  // before it flushed: at most every TALLY_INTERVAL, and always the last.
+  function createTally(send, count, flushLines) {
+    let tallied = -Infinity;
+    return (settled, last) => {
+      const now = performance.now();
+      if (!last && now - tallied < TALLY_INTERVAL) return;
+      flushLines();
+      send({ type: MESSAGE.TALLY, settled, count });
+      tallied = now;
+    };
+  }
+
+  // Tasks run one at a time, each once the one before has ended, after
+  // first (a warming conversion, say).
+  function createQueue(first = Promise.resolve()) {
+    let tail = first;
+    return (task) => {
+      tail = tail.then(task);
+      return tail;
+    };
+  }
+
+  globalThis.TesseraConversionCore = Object.freeze({
+    ANY_COLOUR,
+    WARM_COLOURS,
+    OUT_OF_MEMORY,
+    compileModuleFile,
+    instantiateConverter,
+    copyOut,
+    stringAt,
+    kernelsName,
+    fillWarmPicture,
+    loadPicture,
+    startColours,
+    finishConversion,
+    renderView,
+    createLineGatherer,
+    createTally,
+    createQueue,
+  });
+})();

@@ -1,0 +1,68 @@
+// The messages that go between the page, the converter's coordinator
+// (coordinator.js), its search workers (search_worker.js) and the conversion
+// on threads (thread_conversion.js), every type in one place with what it
+// carries. A plain script: the workers take it with importScripts, the
+// page's modules with a bare import, and each finds it as
+// globalThis.TesseraProtocol.
+//
+// Page to coordinator:
+//   CONVERT { rgb, fixed }: convert the PICTURE_BYTES bytes of rgb; fixed is
+//     { bck, brd, aux }, any left out for the search to choose. Conversions
+//     run one at a time: one asked for while another runs waits for it.
+//   STOP: end the conversion under way ('stopped' follows).
+//   SOURCE { id, rgba, width, height }, FIT { id, mode, region, bars,
+//     adjust }, VIEW { id, scale, border }: keep a decoded picture, fit it to
+//     the converter's input, draw the last result as tessera-view does; each
+//     answered by ANSWER { id, ... } (error: the reason, when it failed).
+//   SEARCH_WORKER { id, port }, SEARCH_WORKER_LOST { id }: a search worker
+//     joined by its channel, or one that stopped with an error.
+//   PLANT { fault }: for the tests alone, 'coordinator-search' (a trap after a
+//     few combinations) or 'coordinator-fit' (one in the first fit).
+// Coordinator, or the conversion on threads, to page:
+//   READY { relaxed }: the module has loaded (relaxed: the build with relaxed
+//     SIMD).
+//   LINES { lines }: progress lines as the converter made them, in order.
+//   TALLY { settled, count }: combinations settled so far.
+//   DONE { screenFile, preview, colours, workers, stopped, kernels, threads }:
+//     the result; workers: how many search workers (or threads) answered,
+//     stopped: how many failed on the way, kernels: the search kernels' name.
+//   STOPPED, FAILED { reason }: a conversion stopped, or one that failed.
+//   FATAL { reason }: an error the coordinator cannot go on from; the page
+//     ends it and starts another.
+//   SEARCH_WORKER_DROPPED { id }: a search worker that failed or fell silent,
+//     for the page to end.
+// Page to search worker: CONNECT { fault } with the port of its channel to
+// the coordinator (fault, for the tests alone: 'trap' or 'silent').
+// Search worker to coordinator: CONNECTED, once it holds its end; PREPARED
+//   { conversion }; TOTAL { conversion, index, total, ties }; FAILED
+//   { reason }, after which it ends.
+// Coordinator to search worker: WARM { compiled }; PREPARE { conversion,
+//   compiled, rgb } (compiled only where no WARM came first); COMBINATION
+//   { conversion, index, bck, brd, aux, bound }.
+
+globalThis.TesseraProtocol = Object.freeze({
+  CONVERT: 'convert',
+  STOP: 'stop',
+  SOURCE: 'source',
+  FIT: 'fit',
+  VIEW: 'view',
+  ANSWER: 'answer',
+  SEARCH_WORKER: 'search-worker',
+  SEARCH_WORKER_LOST: 'search-worker-lost',
+  PLANT: 'plant',
+  READY: 'ready',
+  LINES: 'lines',
+  TALLY: 'tally',
+  DONE: 'done',
+  STOPPED: 'stopped',
+  FAILED: 'failed',
+  FATAL: 'fatal',
+  SEARCH_WORKER_DROPPED: 'search-worker-dropped',
+  CONNECT: 'connect',
+  CONNECTED: 'connected',
+  WARM: 'warm',
+  PREPARE: 'prepare',
+  PREPARED: 'prepared',
+  COMBINATION: 'combination',
+  TOTAL: 'total',
+});
