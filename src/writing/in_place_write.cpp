@@ -1,26 +1,20 @@
 #include "writing/in_place_write.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "writing/output_faults.h"
 #include "writing/pending_temporary.h"
+#include "writing/writer_system.h"
 
 namespace {
 
 bool write_all_at(int fd, const unsigned char* bytes, std::size_t count, off_t at, int& error) noexcept {
   while (count > 0) {
-    std::size_t chunk = count;
-    if (output_fault_hits_write(static_cast<std::size_t>(at), chunk)) {
-      error = errno;
-      return false;
-    }
-    const ssize_t n = pwrite(fd, bytes, chunk, at);
+    const ssize_t n = writer_system().pwrite(fd, bytes, count, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -53,42 +47,20 @@ bool read_all(int fd, unsigned char* bytes, std::size_t count, int& error) noexc
 }
 
 bool sync_data(int fd, int& error) noexcept {
-  if (output_fault_hits(STEP_SYNC)) {
-    error = errno;
-    return false;
-  }
-  if (fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return true;
+  if (writer_system().sync_file(fd) == 0 || errno == EINVAL || errno == EROFS) return true;
   error = errno;
   return false;
-}
-
-// Past the file-size limit a write fails part-way (EFBIG), so a file that
-// cannot fit is not begun.
-bool within_size_limit(std::size_t count) noexcept {
-  rlimit limit {};
-  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
-  return count <= limit.rlim_cur;
 }
 
 // Asks the file system for the blocks of the new length, so that a full disk
 // shows before the first byte is written. A file system that cannot reserve
 // (no fallocate) is written without.
 bool reserve(int fd, std::size_t count, int& error) noexcept {
-  if (output_fault_hits(STEP_RESERVE)) {
-    error = errno;
-    return false;
-  }
-  if (count == 0) return true;
-#if defined(__linux__)
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(count)) == 0) return true;
+  if (writer_system().reserve(fd, static_cast<off_t>(count)) == 0) return true;
+  // EINVAL also for a length of 0: nothing to reserve.
   if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL || errno == ENODEV) return true;
   error = errno;
   return false;
-#else
-  static_cast<void>(fd);
-  static_cast<void>(error);
-  return true;
-#endif
 }
 
 struct Kept {
@@ -133,7 +105,9 @@ OutputOutcome write_in_place(int fd, bool readable, const unsigned char* bytes, 
     if (!read_all(fd, kept.bytes, kept.length, error)) return fail(STEP_READ_OLD, error);
     kept.whole = true;
   }
-  if (!within_size_limit(count) || output_fault_hits(STEP_LIMIT)) return fail(STEP_LIMIT, EFBIG);
+  // Past the file-size limit a write fails part-way (EFBIG), so a file that
+  // cannot fit is not begun.
+  if (!writer_system().within_size_limit(count)) return fail(STEP_LIMIT, EFBIG);
   int error = 0;
   if (!reserve(fd, count, error)) {
     // Blocks reserved past the old end are given back.

@@ -17,8 +17,8 @@
 
 #include "writing/in_place_write.h"
 #include "writing/kept_attributes.h"
-#include "writing/output_faults.h"
 #include "writing/pending_temporary.h"
+#include "writing/writer_system.h"
 
 namespace {
 
@@ -48,12 +48,7 @@ void close_descriptor(int& fd) noexcept {
 
 bool write_all(OutputFile& file, const unsigned char* bytes, std::size_t count, int& error) noexcept {
   while (count > 0) {
-    std::size_t chunk = count;
-    if (output_fault_hits_write(file.streamed, chunk)) {
-      error = errno;
-      return false;
-    }
-    const ssize_t n = write(file.fd, bytes, chunk);
+    const ssize_t n = writer_system().write(file.fd, bytes, count, file.streamed);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
@@ -75,11 +70,10 @@ void flush_buffer(OutputFile& file) noexcept {
 
 // fsync where the file can be synced: a pipe or a terminal cannot (EINVAL).
 bool sync_file(int fd, OutputStep step, int& error) noexcept {
-  if (output_fault_hits(step)) {
-    error = errno;
-    return false;
-  }
-  if (fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return true;
+  const WriterSystem& system = writer_system();
+  if ((step == STEP_SYNC_FOLDER ? system.sync_folder(fd) : system.sync_file(fd)) == 0 || errno == EINVAL ||
+      errno == EROFS)
+    return true;
   error = errno;
   return false;
 }
@@ -201,8 +195,8 @@ int create_anonymous(OutputFile& file, mode_t mode) noexcept {
 bool name_anonymous(OutputFile& file) noexcept {
   char self[32];
   proc_name(file.fd, self);
-  const bool linked = !output_fault_hits(STEP_LINK) && try_temporary_names(file, [&](const char* name) {
-    return linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
+  const bool linked = try_temporary_names(file, [&](const char* name) {
+    return writer_system().linkat(AT_FDCWD, self, file.folder, name, AT_SYMLINK_FOLLOW) == 0;
   });
   if (!linked) {
     note_failure(file, STEP_LINK, errno);
@@ -224,7 +218,7 @@ bool name_anonymous(OutputFile& file) noexcept {
 bool link_anonymous_as_name(OutputFile& file) noexcept {
   char self[32];
   proc_name(file.fd, self);
-  if (output_fault_hits(STEP_LINK) || linkat(AT_FDCWD, self, file.folder, file.name, AT_SYMLINK_FOLLOW) != 0) {
+  if (writer_system().linkat(AT_FDCWD, self, file.folder, file.name, AT_SYMLINK_FOLLOW) != 0) {
     note_failure(file, STEP_LINK, errno);
     return false;
   }
@@ -273,11 +267,10 @@ bool stage(OutputFile& file, const unsigned char* bytes, std::size_t count) noex
 bool open_old_file(OutputFile& file) noexcept {
   constexpr int FLAGS = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   file.readable = true;
-  output_fault_run_before_open();
-  file.fd = openat(file.folder, file.name, O_RDWR | FLAGS);
+  file.fd = writer_system().open_old(file.folder, file.name, O_RDWR | FLAGS);
   if (file.fd < 0 && errno == EACCES) {
     file.readable = false;
-    file.fd = openat(file.folder, file.name, O_WRONLY | FLAGS);
+    file.fd = writer_system().open_old(file.folder, file.name, O_WRONLY | FLAGS);
   }
   if (file.fd < 0) {
     note_failure(file, STEP_OPEN, errno);
@@ -467,8 +460,7 @@ void commit_replacing(OutputFile& file) noexcept {
     if (file.link_as_name) {
       link_anonymous_as_name(file);
     } else {
-      const bool renamed = !output_fault_hits(STEP_RENAME) &&
-                           renameat(file.folder, file.temporary, file.folder, file.name) == 0;
+      const bool renamed = writer_system().renameat(file.folder, file.temporary, file.folder, file.name) == 0;
       if (!renamed) {
         if (errno == EBUSY || errno == EXDEV) {
           // The old file is rewritten with what the temporary file holds,

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "file_identity/file_identity.h"
-#include "writing/output_faults.h"
+#include "support/planted_faults.h"
 #include "writing/output_file.h"
 #include "support/temp_dir.h"
 
