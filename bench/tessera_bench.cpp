@@ -39,6 +39,7 @@
 #include "reference/colour_search.h"
 #include "kernels/fast_kernels.h"
 #include "reference/fast_search_in_order.h"
+#include "screen/preview.h"
 #include "search/fast_search.h"
 #include "screen/screen_image.h"
 
@@ -258,7 +259,8 @@ std::optional<SearchResult> time_fast_once(const LinearImage& linear, const Kern
   if (!capture.ok()) return std::nullopt;
   const auto start = std::chrono::steady_clock::now();
   fast_search_prepare(*search, linear);
-  result.colours = fast_search_global_colours(*search, *canvas->screen, *canvas->preview);
+  result.colours = fast_search_global_colours(*search, *canvas->screen);
+  draw_preview(*canvas->screen, result.colours, *canvas->preview);
   result.seconds = seconds_since(start);
   result.progress = capture.finish();
   keep_drawing(*canvas, result);

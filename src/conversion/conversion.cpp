@@ -21,12 +21,11 @@ std::unique_ptr<ConversionSteps> conversion_steps_new(const Image& input, int th
   std::unique_ptr<ConversionSteps> steps(new (std::nothrow) ConversionSteps{});
   if (!steps) return nullptr;
   steps->input = &input;
-  steps->screen_preview = image_new(SCREEN_WIDTH, SCREEN_HEIGHT, KIND_RGB24);
   steps->result.preview = image_new(PICTURE_WIDTH, PICTURE_HEIGHT, KIND_RGB24);
   steps->screen = screen_image_new();
   steps->linear = linear_image_new();
   steps->search = parallel_search_new(threads);
-  if (!steps->screen_preview || !steps->result.preview || !steps->screen || !steps->linear || !steps->search)
+  if (!steps->result.preview || !steps->screen || !steps->linear || !steps->search)
     return nullptr;
   return steps;
 }
@@ -39,8 +38,7 @@ void conversion_prepare(ConversionSteps& steps, const ProgressSink& progress) no
 
 void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress,
                        const SteadyCells* steady, const ScreenImage* steady_screen) noexcept {
-  fast_assign_cell_colours(*steps.search->lead, *steps.screen, *steps.screen_preview, winner.bck, winner.brd,
-                           winner.aux);
+  fast_assign_cell_colours(*steps.search->lead, *steps.screen, winner.bck, winner.brd, winner.aux);
   if (steady != nullptr && steady_screen != nullptr) {
     // The whole cell, the rows below the picture too, which the dithering
     // leaves as drawn.
@@ -48,21 +46,18 @@ void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, cons
       for (int r = 0; r < SCREEN_ROWS; ++r) {
         if (!steady->cell[c][r]) continue;
         steps.screen->bytes[colour_offset(c, r)] = steady_screen->bytes[colour_offset(c, r)];
-        for (int y = CELL_SIZE * r; y < CELL_SIZE * (r + 1); ++y) {
+        for (int y = CELL_SIZE * r; y < CELL_SIZE * (r + 1); ++y)
           steps.screen->bytes[bitmap_offset(c, y)] = steady_screen->bytes[bitmap_offset(c, y)];
-          for (int x = CELL_SIZE * c; x < CELL_SIZE * (c + 1); ++x)
-            set_preview_pixel(*steps.screen_preview, x, y,
-                              decode_screen_pixel(*steps.screen, x, y, winner.bck, winner.brd, winner.aux));
-        }
       }
   } else {
     steady = nullptr;
   }
   ErrorRow cur_errors{};
   ErrorRow next_errors{};
-  dither_pass(*steps.screen, *steps.screen_preview, steps.linear, cur_errors, next_errors, winner.bck, winner.brd,
+  dither_pass(*steps.screen, steps.linear, cur_errors, next_errors, winner.bck, winner.brd,
               winner.aux, steps.input->height, progress, steady);
-  copy_preview(*steps.screen_preview, *steps.result.preview);
+  // The preview is the screen's picture, drawn once from its bytes.
+  draw_preview(*steps.screen, winner, *steps.result.preview);
   encode_screen_file(*steps.screen, winner.bck, winner.brd, winner.aux, steps.result.screen_file);
   steps.result.colours = winner;
 }
@@ -73,13 +68,7 @@ SearchLedger& conversion_open_search(ConversionSteps& steps, const ColourChoice&
 }
 
 ComboOutcome conversion_measure(ConversionSteps& steps, const GlobalColours& c, double bound) noexcept {
-  FastSearch& lead = *steps.search->lead;
-  const double total = fast_combo_total(lead, c.bck, c.brd, c.aux, bound);
-  const bool ties = lead.brd_aux_ties;
-  // What one thread does after a combination that may win: the next ones are
-  // given up sooner.
-  if (bound > total) fast_search_order_strips(lead);
-  return ComboOutcome{total, ties};
+  return fast_search_measure(*steps.search->lead, c, bound);
 }
 
 std::optional<Conversion> convert_picture(const Image& input, const ProgressSink& progress, int threads,

@@ -49,7 +49,6 @@ std::optional<Conversion> convert_picture(const Image& input, const ProgressSink
 struct ConversionSteps {
   const Image* input;
   Conversion result;
-  ImagePtr screen_preview;  // over the whole screen, before it is cut to the picture
   ScreenImagePtr screen;
   LinearImage linear;
   std::unique_ptr<ParallelSearch> search;  // its lead draws the winner

@@ -49,7 +49,7 @@ Triple second_of_pair(const std::int32_t* row, int p2, const Triple& sums, const
 
 }  // namespace
 
-void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& linear, std::int32_t x, std::int32_t y,
+void dither_cell_row(ScreenImage& screen, const LinearImage& linear, std::int32_t x, std::int32_t y,
                      std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd, int aux,
                      bool steady) noexcept {
   const int column = x / CELL_SIZE;
@@ -74,7 +74,6 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
         }
       }
       bitmap = static_cast<std::uint8_t>(bitmap | (choice << (7 - k)));
-      set_preview_pixel(preview, p, y, cand[choice]);
       const Triple e = difference(v, palette_linear[cand[choice]].data());
       add_share(cur_errors[p + 1 + dir], SHARE_AHEAD, e);
       add_share(next_errors[p + 1 - dir], SHARE_BELOW_BEHIND, e);
@@ -100,8 +99,6 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
         }
       }
       bitmap = static_cast<std::uint8_t>(bitmap | (MULTICOLOUR_CODE[choice] << (6 - 2 * q)));
-      set_preview_pixel(preview, p1, y, cand[choice]);
-      set_preview_pixel(preview, p2, y, cand[choice]);
       const std::int32_t* colour = palette_linear[cand[choice]].data();
       const Triple e1 = difference(cv1, colour);
       const Triple cv2 = second_of_pair(row, p2, cur_errors[p2 + 1], e1);
@@ -118,7 +115,7 @@ void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& lin
   screen.bytes[bitmap_offset(column, y)] = bitmap;
 }
 
-void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear, ErrorRow& cur_errors,
+void dither_pass(ScreenImage& screen, const LinearImage& linear, ErrorRow& cur_errors,
                  ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
                  const ProgressSink& progress, const SteadyCells* steady) noexcept {
   for (std::uint32_t line = 0; line < height; ++line) {
@@ -129,7 +126,7 @@ void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear,
     for (int step = 0; step < SCREEN_COLUMNS; ++step) {
       const int column = dir > 0 ? step : SCREEN_COLUMNS - 1 - step;
       const bool given = steady != nullptr && steady->cell[column][y / CELL_SIZE];
-      dither_cell_row(screen, preview, linear, CELL_SIZE * column, y, dir, cur_errors, next_errors, bck, brd, aux,
+      dither_cell_row(screen, linear, CELL_SIZE * column, y, dir, cur_errors, next_errors, bck, brd, aux,
                       given);
     }
     cur_errors = next_errors;

@@ -23,10 +23,10 @@ struct SteadyCells {
 };
 
 // steady: the cell row's bitmap is taken as it stands in screen, not chosen.
-void dither_cell_row(ScreenImage& screen, Image& preview, const LinearImage& linear, std::int32_t x, std::int32_t y,
+void dither_cell_row(ScreenImage& screen, const LinearImage& linear, std::int32_t x, std::int32_t y,
                      std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd, int aux,
                      bool steady = false) noexcept;
 
-void dither_pass(ScreenImage& screen, Image& preview, const LinearImage& linear, ErrorRow& cur_errors,
+void dither_pass(ScreenImage& screen, const LinearImage& linear, ErrorRow& cur_errors,
                  ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
                  const ProgressSink& progress = stderr_progress(), const SteadyCells* steady = nullptr) noexcept;

@@ -1,10 +1,9 @@
 #include "screen/preview.h"
 
-#include <cstring>
-
 #include "geometry/screen_geometry.h"
 
-void copy_preview(const Image& preview, Image& preview_copy) noexcept {
-  for (int y = 0; y < PICTURE_HEIGHT; ++y)
-    std::memcpy(preview_copy.rows[y], preview.rows[y], static_cast<std::size_t>(PICTURE_WIDTH) * CHANNELS);
+void draw_preview(const ScreenImage& screen, const GlobalColours& colours, Image& preview) noexcept {
+  for (int y = 0; y < static_cast<int>(preview.height); ++y)
+    for (int x = 0; x < static_cast<int>(preview.width); ++x)
+      set_preview_pixel(preview, x, y, decode_screen_pixel(screen, x, y, colours.bck, colours.brd, colours.aux));
 }

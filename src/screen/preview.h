@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/global_colours.h"
 #include "image/image.h"
+#include "screen/screen_image.h"
 
-// Copies preview rows 0-282, the rows that lie in the picture, into the
-// 224 x 283 copy.
-void copy_preview(const Image& preview, Image& preview_copy) noexcept;
+// The preview as the screen shows it: every pixel of preview (as many rows as
+// it has, from the top) in the display colour that the screen's bytes and
+// the three colours give it. A pure function of them, drawn once at the end.
+void draw_preview(const ScreenImage& screen, const GlobalColours& colours, Image& preview) noexcept;

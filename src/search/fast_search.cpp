@@ -57,12 +57,8 @@ void fast_search_worker_prepare(FastSearch& worker, const FastSearch& lead) noex
   cell_memos_clear(*worker.memos);
 }
 
-void fast_search_draw_cell(ScreenImage& screen, Image& preview, const CellDrawing& cell, int c, int r) noexcept {
-  for (int row = 0; row < CELL_SIZE; ++row) {
-    const int y = CELL_SIZE * r + row;
-    screen.bytes[bitmap_offset(c, y)] = cell.bitmap[row];
-    for (int k = 0; k < CELL_SIZE; ++k) set_preview_pixel(preview, CELL_SIZE * c + k, y, cell.colour[row][k]);
-  }
+void fast_search_draw_cell(ScreenImage& screen, const CellDrawing& cell, int c, int r) noexcept {
+  for (int row = 0; row < CELL_SIZE; ++row) screen.bytes[bitmap_offset(c, CELL_SIZE * r + row)] = cell.bitmap[row];
 }
 
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept {
@@ -88,14 +84,20 @@ void fast_search_order_strips(FastSearch& search) noexcept {
   }
 }
 
-double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
-                                int aux) noexcept {
+ComboOutcome fast_search_measure(FastSearch& search, const GlobalColours& combination, double bound) noexcept {
+  const double total = fast_combo_total(search, combination.bck, combination.brd, combination.aux, bound);
+  const bool ties = search.brd_aux_ties;
+  if (bound > total) fast_search_order_strips(search);
+  return ComboOutcome{total, ties};
+}
+
+double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, int bck, int brd, int aux) noexcept {
   ScreenDrawing& drawing = *search.drawing;
   const double total =
       search.kernels->assign_cells(*search.strips, *search.memos, search.palette, bck, brd, aux, drawing);
   for (int c = 0; c < SCREEN_COLUMNS; ++c)
     for (int r = 0; r < SCREEN_ROWS; ++r) {
-      fast_search_draw_cell(screen, preview, drawing.cell[c][r], c, r);
+      fast_search_draw_cell(screen, drawing.cell[c][r], c, r);
       screen.bytes[colour_offset(c, r)] = drawing.colour_byte[c][r];
     }
   return total;

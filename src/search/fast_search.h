@@ -12,6 +12,7 @@
 #include "core/search_line.h"
 #include "progress/progress.h"
 #include "search/colour_choice.h"
+#include "search/combo_outcome.h"
 #include "kernels/fast_kernels.h"
 #include "screen/screen_image.h"
 
@@ -61,13 +62,20 @@ void fast_search_worker_prepare(FastSearch& worker, const FastSearch& lead) noex
 // that later combinations that cannot win are given up sooner.
 void fast_search_order_strips(FastSearch& search) noexcept;
 
+// The one measure step of every search over one picture: the combination's
+// total under bound (or ABANDONED) and whether brd and aux tied; where it
+// may win (below the bound), its heaviest strips go first for the next.
+ComboOutcome fast_search_measure(FastSearch& search, const GlobalColours& combination, double bound) noexcept;
 
-double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, Image& preview, int bck, int brd,
-                                int aux) noexcept;
+
+// Every cell's winning colour byte and bitmap for one combination, drawn
+// into screen (the preview is drawn from it once at the end, draw_preview);
+// the total.
+double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, int bck, int brd, int aux) noexcept;
 
 // The screen total of one combination, or ABANDONED when it cannot end
 // strictly below bound; draws nothing. Sets brd_aux_ties.
 double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept;
 
-// Draws one cell's bitmap bytes and preview pixels.
-void fast_search_draw_cell(ScreenImage& screen, Image& preview, const CellDrawing& cell, int c, int r) noexcept;
+// Draws one cell's bitmap bytes.
+void fast_search_draw_cell(ScreenImage& screen, const CellDrawing& cell, int c, int r) noexcept;

@@ -19,9 +19,8 @@ void work_through(SharedWork& shared, FastSearch& search) noexcept {
   ledger_work_through(
       shared.mutex, *shared.search.ledger, shared.progress,
       [&](const GlobalColours& c, double bound) {
-        const double total = fast_combo_total(search, c.bck, c.brd, c.aux, bound);
-        if (bound > total) fast_search_order_strips(search);
-        return std::pair<double, bool>{total, search.brd_aux_ties};
+        const ComboOutcome outcome = fast_search_measure(search, c, bound);
+        return std::pair<double, bool>{outcome.total, outcome.brd_aux_ties};
       },
       [&] { shared.search.settled.fetch_add(1, std::memory_order_relaxed); }, &shared.search.stop);
 }
@@ -75,11 +74,4 @@ GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink&
   search_ledger_start(*search.ledger, allowed);
   parallel_search_run(search, progress);
   return search_ledger_winner(*search.ledger);
-}
-
-GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
-                                             const ProgressSink& progress, const ColourChoice& allowed) noexcept {
-  const GlobalColours winner = parallel_search_winner(search, progress, allowed);
-  fast_assign_cell_colours(*search.lead, screen, preview, winner.bck, winner.brd, winner.aux);
-  return winner;
 }

@@ -47,8 +47,3 @@ GlobalColours parallel_search_winner(ParallelSearch& search, const ProgressSink&
 // combinations allowed, the calling thread's share included; returns once
 // every combination is settled, or once the stop is set.
 void parallel_search_run(ParallelSearch& search, const ProgressSink& progress) noexcept;
-
-// The search of fast_search_global_colours: the winner, drawn by the lead.
-GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen, Image& preview,
-                                             const ProgressSink& progress = stderr_progress(),
-                                             const ColourChoice& allowed = ColourChoice{}) noexcept;

@@ -12,6 +12,7 @@
 #include "colour/colour_distance.h"
 #include "colour/palette.h"
 #include "reference/colour_search.h"
+#include "screen/preview.h"
 #include "support/screen_fixtures.h"
 
 namespace {
@@ -54,13 +55,18 @@ struct Dither {
       : f(std::move(picture)), bck(bck_), brd(brd_), aux(aux_) {
     set_colour_bytes(*f.screen, [colour_byte](int, int) { return colour_byte; });
   }
+  // The preview is the screen's picture, drawn from its bytes after the
+  // dithering, as a conversion draws it; the tests read the chosen colours
+  // from it.
   void cell(int x, int y, int dir) {
-    dither_cell_row(*f.screen, *f.preview, f.picture, x, y, dir, cur, next, bck, brd, aux);
+    dither_cell_row(*f.screen, f.picture, x, y, dir, cur, next, bck, brd, aux);
+    draw_preview(*f.screen, {bck, brd, aux}, *f.preview);
   }
   // The pass, returning what it wrote on the standard error stream.
   std::string pass(std::uint32_t height) {
     testing::internal::CaptureStderr();
-    dither_pass(*f.screen, *f.preview, f.picture, cur, next, bck, brd, aux, height);
+    dither_pass(*f.screen, f.picture, cur, next, bck, brd, aux, height);
+    draw_preview(*f.screen, {bck, brd, aux}, *f.preview);
     return testing::internal::GetCapturedStderr();
   }
   std::uint8_t bitmap(int x, int y) const { return bitmap_byte(*f.screen, x / CELL_SIZE, y); }
@@ -487,9 +493,8 @@ TEST(DitherCellRow, PairChoiceWeighsTheSecondPixelAsCorrected) {
   EXPECT_EQ(preview_pixel(*d.f.preview, x + 1, y), rgb_of(brd));
 }
 
-// A call reads and writes only entries x..x+9 of the two rows, its own bitmap
-// byte and its own 8 preview pixels: everything else is filled with
-// sentinels that must survive.
+// A call reads and writes only entries x..x+9 of the two rows and its own
+// bitmap byte: everything else is filled with sentinels that must survive.
 TEST(DitherCellRow, TouchesOnlyItsWindow) {
   SeededRandom random(77);
   struct Case {
@@ -506,9 +511,6 @@ TEST(DitherCellRow, TouchesOnlyItsWindow) {
     ScreenFixture f(linear_copy(picture));
     for (int i = 0; i < SCREEN_IMAGE_BYTES; ++i) f.screen->bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
     f.screen->bytes[colour_offset(column, y / CELL_SIZE)] = c.colour_byte;
-    for (int py = 0; py < SCREEN_HEIGHT; ++py)
-      for (int k = 0; k < SCREEN_WIDTH * CHANNELS; ++k)
-        f.preview->rows[py][k] = static_cast<std::uint8_t>(py * 7 + k * 13);
     ErrorRow cur, next;
     for (auto* row : {&cur, &next})
       for (auto& entry : *row)
@@ -517,11 +519,8 @@ TEST(DitherCellRow, TouchesOnlyItsWindow) {
     *screen_before = *f.screen;
     const ErrorRow cur_before = cur;
     const ErrorRow next_before = next;
-    ImagePtr preview_before = preview_new(0);
-    for (int py = 0; py < SCREEN_HEIGHT; ++py)
-      std::copy(f.preview->rows[py], f.preview->rows[py] + SCREEN_WIDTH * CHANNELS, preview_before->rows[py]);
 
-    dither_cell_row(*f.screen, *f.preview, f.picture, c.x, y, c.dir, cur, next, 5, 2, 13);
+    dither_cell_row(*f.screen, f.picture, c.x, y, c.dir, cur, next, 5, 2, 13);
 
     for (int i = 0; i < ERROR_ROW_ENTRIES; ++i) {
       if (i >= c.x && i <= c.x + 9) continue;
@@ -533,15 +532,6 @@ TEST(DitherCellRow, TouchesOnlyItsWindow) {
       if (static_cast<std::size_t>(i) != own) {
         ASSERT_EQ(f.screen->bytes[i], screen_before->bytes[i]) << "byte " << i;
       }
-    for (int py = 0; py < SCREEN_HEIGHT; ++py)
-      for (int px = 0; px < SCREEN_WIDTH; ++px)
-        if (py != y || px < c.x || px >= c.x + CELL_SIZE) {
-          ASSERT_EQ(preview_pixel(*f.preview, px, py), preview_pixel(*preview_before, px, py))
-              << "pixel (" << px << ", " << py << ")";
-        }
-    // What it did write agrees with itself.
-    for (int k = 0; k < CELL_SIZE; ++k)
-      EXPECT_EQ(preview_pixel(*f.preview, c.x + k, y), rgb_of(decode_screen_pixel(*f.screen, c.x + k, y, 5, 2, 13)));
   }
 }
 
@@ -563,7 +553,8 @@ TEST(DitherPass, SteadyCellsCarryTheErrorTheyMake) {
   };
   const auto run = [&](ScreenFixture& f, const SteadyCells* steady) {
     ErrorRow cur{}, next{};
-    dither_pass(*f.screen, *f.preview, f.picture, cur, next, bck, brd, aux, PICTURE_HEIGHT, ProgressSink{}, steady);
+    dither_pass(*f.screen, f.picture, cur, next, bck, brd, aux, PICTURE_HEIGHT, ProgressSink{}, steady);
+    draw_preview(*f.screen, {bck, brd, aux}, *f.preview);
   };
   std::unique_ptr<ScreenFixture> chosen = fresh();
   run(*chosen, nullptr);

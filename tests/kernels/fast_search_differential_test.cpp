@@ -26,6 +26,7 @@
 #include "reference/colour_search.h"
 #include "kernels/fast_kernels.h"
 #include "reference/fast_search_in_order.h"
+#include "screen/preview.h"
 #include "search/fast_search.h"
 #include "reference/try_cell.h"
 #include "support/screen_fixtures.h"
@@ -699,9 +700,12 @@ void expect_fast_assign_matches(const KernelSet& kernels, const LinearImage& pic
         assign_cell_colours(*plain.screen, *plain.preview, plain.picture, c.bck, c.brd, c.aux);
     if (totals != nullptr) totals->push_back(plain_total);
     if (random.between(0, 1) == 1) fast_combo_total(*search, c.bck, c.brd, c.aux, std::floor(plain_total / 3));
-    const double fast_total = fast_assign_cell_colours(*search, *fast.screen, *fast.preview, c.bck, c.brd, c.aux);
+    const double fast_total = fast_assign_cell_colours(*search, *fast.screen, c.bck, c.brd, c.aux);
     ASSERT_TRUE(same_double("total", plain_total, fast_total));
     ASSERT_TRUE(same_screen(*plain.screen, *fast.screen));
+    // The fast path draws no preview as it goes: the one drawn from its
+    // screen is the literal search's own drawing.
+    draw_preview(*fast.screen, {c.bck, c.brd, c.aux}, *fast.preview);
     ASSERT_TRUE(same_preview(*plain.preview, *fast.preview));
     ASSERT_TRUE(combo_total_keeps_its_bound(*search, c, plain_total, random, i < 3));
     SCOPED_TRACE("compact strips");

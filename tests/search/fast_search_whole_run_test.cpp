@@ -13,6 +13,7 @@
 
 #include "reference/colour_search.h"
 #include "reference/fast_search_in_order.h"
+#include "screen/preview.h"
 #include "search/fast_search.h"
 #include "support/screen_fixtures.h"
 #include "support/search_fixtures.h"
@@ -64,12 +65,13 @@ TEST_P(FastSearchWholeRun, MatchesThePlainSearch) {
     std::unique_ptr<FastSearch> search = prepared_search(*kernels, picture);
     ASSERT_NE(search, nullptr);
     testing::internal::CaptureStderr();
-    const GlobalColours fast_winner = fast_search_global_colours(*search, *fast.screen, *fast.preview);
+    const GlobalColours fast_winner = fast_search_global_colours(*search, *fast.screen);
     const std::string fast_progress = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(same_progress(plain_progress, fast_progress));
     EXPECT_EQ(describe_combination({fast_winner.bck, fast_winner.brd, fast_winner.aux}),
               describe_combination({plain_winner.bck, plain_winner.brd, plain_winner.aux}));
     EXPECT_TRUE(same_screen(*plain.screen, *fast.screen));
+    draw_preview(*fast.screen, fast_winner, *fast.preview);
     EXPECT_TRUE(same_preview(*plain.preview, *fast.preview));
   }
 }

@@ -13,6 +13,7 @@
 
 #include "reference/colour_search.h"
 #include "reference/fast_search_in_order.h"
+#include "screen/preview.h"
 #include "search/fast_search.h"
 #include "search/parallel_search.h"
 #include "support/screen_fixtures.h"
@@ -86,15 +87,16 @@ TEST_P(FixedColoursSearch, FastAndThreadedSearchesGiveThePlainSearchOverTheSameC
   ASSERT_NE(search, nullptr);
   fast_search_prepare(*search, fast.picture);
   std::string fast_lines;
-  const GlobalColours fast_winner = fast_search_global_colours(*search, *fast.screen, *fast.preview,
-                                                               ProgressSink{append_line, &fast_lines}, fixed.allowed);
+  const GlobalColours fast_winner =
+      fast_search_global_colours(*search, *fast.screen, ProgressSink{append_line, &fast_lines}, fixed.allowed);
   // The lines, the winner and the drawing of the plain search.
-  const auto expect_plain = [&](const std::string& lines, const GlobalColours& winner, const ScreenFixture& got) {
+  const auto expect_plain = [&](const std::string& lines, const GlobalColours& winner, ScreenFixture& got) {
     EXPECT_TRUE(same_progress(plain_lines, lines));
     EXPECT_EQ(winner.bck, plain_winner.bck);
     EXPECT_EQ(winner.brd, plain_winner.brd);
     EXPECT_EQ(winner.aux, plain_winner.aux);
     EXPECT_TRUE(same_screen(*plain.screen, *got.screen));
+    draw_preview(*got.screen, winner, *got.preview);
     EXPECT_TRUE(same_preview(*plain.preview, *got.preview));
   };
   expect_plain(fast_lines, fast_winner, fast);
@@ -106,8 +108,8 @@ TEST_P(FixedColoursSearch, FastAndThreadedSearchesGiveThePlainSearchOverTheSameC
     ASSERT_NE(parallel, nullptr);
     parallel_search_prepare(*parallel, many.picture);
     std::string lines;
-    const GlobalColours got = parallel_search_global_colours(*parallel, *many.screen, *many.preview,
-                                                             ProgressSink{append_line, &lines}, fixed.allowed);
+    const GlobalColours got =
+        parallel_search_global_colours(*parallel, *many.screen, ProgressSink{append_line, &lines}, fixed.allowed);
     expect_plain(lines, got, many);
   }
 }

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 
+#include "screen/preview.h"
 #include "search/fast_search.h"
 #include "support/screen_fixtures.h"
 #include "support/test_text.h"
@@ -71,7 +72,7 @@ TEST_P(ParallelSearchPictures, GivesTheOneThreadSearchOnAnyThreadCount) {
   fast_search_prepare(*sequential, one.picture);
   std::string expected_lines;
   const GlobalColours expected =
-      fast_search_global_colours(*sequential, *one.screen, *one.preview, ProgressSink{append_line, &expected_lines});
+      fast_search_global_colours(*sequential, *one.screen, ProgressSink{append_line, &expected_lines});
 
   for (const int threads : {1, 2, 5, 16}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
@@ -82,7 +83,7 @@ TEST_P(ParallelSearchPictures, GivesTheOneThreadSearchOnAnyThreadCount) {
     parallel_search_prepare(*search, many.picture);
     std::string lines;
     const GlobalColours got =
-        parallel_search_global_colours(*search, *many.screen, *many.preview, ProgressSink{append_line, &lines});
+        parallel_search_global_colours(*search, *many.screen, ProgressSink{append_line, &lines});
     EXPECT_EQ(lines, expected_lines);
     // Every combination the ledger holds was counted as settled, once.
     EXPECT_EQ(search->settled.load(), search_ledger_count(*search->ledger));
@@ -90,6 +91,8 @@ TEST_P(ParallelSearchPictures, GivesTheOneThreadSearchOnAnyThreadCount) {
     EXPECT_EQ(got.brd, expected.brd);
     EXPECT_EQ(got.aux, expected.aux);
     EXPECT_TRUE(same_screen(*one.screen, *many.screen));
+    draw_preview(*one.screen, expected, *one.preview);
+    draw_preview(*many.screen, got, *many.preview);
     EXPECT_TRUE(same_preview(*one.preview, *many.preview));
   }
 }

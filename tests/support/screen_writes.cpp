@@ -1,8 +1,21 @@
 #include "support/screen_writes.h"
 
-#include "screen/preview.h"
+#include <cstring>
+
+#include "geometry/screen_geometry.h"
 #include "screen/screen_file.h"
 #include "writing/picture_write.h"
+
+namespace {
+
+// Preview rows 0-282, the rows that lie in the picture, into the 224 x 283
+// copy.
+void copy_preview(const Image& preview, Image& preview_copy) noexcept {
+  for (int y = 0; y < PICTURE_HEIGHT; ++y)
+    std::memcpy(preview_copy.rows[y], preview.rows[y], static_cast<std::size_t>(PICTURE_WIDTH) * CHANNELS);
+}
+
+}  // namespace
 
 void write_preview(const Image& preview, Image& preview_copy, const char* base) noexcept {
   copy_preview(preview, preview_copy);

@@ -4,7 +4,8 @@
 #include "image/image.h"
 #include "screen/screen_image.h"
 
-// copy_preview, then saves the copy as base.ppm. Best effort: a preview that
+// Rows 0-282 of preview copied into the 224 x 283 copy, then saved as
+// base.ppm. Best effort: a preview that
 // cannot be written is passed over.
 void write_preview(const Image& preview, Image& preview_copy, const char* base) noexcept;
 

@@ -37,9 +37,7 @@ EMSCRIPTEN_KEEPALIVE int tessera_worker_prepare() {
 // The total of one combination under bound, as a thread of the program's
 // search measures it, strip order and all.
 EMSCRIPTEN_KEEPALIVE double tessera_total(int bck, int brd, int aux, double bound) {
-  const double total = fast_combo_total(*search, bck, brd, aux, bound);
-  if (bound > total) fast_search_order_strips(*search);
-  return total;
+  return fast_search_measure(*search, {bck, brd, aux}, bound).total;
 }
 
 // Whether brd and aux tied in the work of the last tessera_total.

@@ -12,6 +12,7 @@
 #include "kernels/fast_kernels.h"
 #include "reference/colour_search.h"
 #include "reference/fast_search_in_order.h"
+#include "screen/preview.h"
 #include "search/fast_search.h"
 #include "support/e2e_helpers.h"
 #include "support/run_process.h"
@@ -39,10 +40,15 @@ std::string screen_file_from(const ScreenImage& screen, const GlobalColours& col
   return file;
 }
 
-std::string preview_file_from(const Image& preview) {
+// The preview the program must write: the screen file as its layout decodes
+// it (e2e_helpers, written from the layout alone), rows 0 to 282.
+std::string preview_file_from(const std::string& screen_file) {
   std::string file = e2e::p6_header(PICTURE_WIDTH, PICTURE_HEIGHT);
   for (int y = 0; y < PICTURE_HEIGHT; ++y)
-    file.append(reinterpret_cast<const char*>(preview.rows[y]), static_cast<std::size_t>(PICTURE_WIDTH) * CHANNELS);
+    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+      const e2e::Rgb rgb = e2e::decode_screen_pixel(screen_file, x, y);
+      file.append(reinterpret_cast<const char*>(rgb.data()), rgb.size());
+    }
   return file;
 }
 
@@ -70,23 +76,24 @@ TEST(LiteralSearchReference, SampleConvertsAsThePlainSearchThenTheDithering) {
     ASSERT_NE(search, nullptr);
     fast_search_prepare(*search, fast.picture);
     testing::internal::CaptureStderr();
-    const GlobalColours fast_winner = fast_search_global_colours(*search, *fast.screen, *fast.preview);
+    const GlobalColours fast_winner = fast_search_global_colours(*search, *fast.screen);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), search_progress);
     EXPECT_EQ(fast_winner.bck, winner.bck);
     EXPECT_EQ(fast_winner.brd, winner.brd);
     EXPECT_EQ(fast_winner.aux, winner.aux);
     EXPECT_TRUE(same_screen(*plain.screen, *fast.screen));
+    draw_preview(*fast.screen, fast_winner, *fast.preview);
     EXPECT_TRUE(same_preview(*plain.preview, *fast.preview));
   }
 
   ErrorRow cur_errors{};
   ErrorRow next_errors{};
   testing::internal::CaptureStderr();
-  dither_pass(*plain.screen, *plain.preview, plain.picture, cur_errors, next_errors, winner.bck, winner.brd,
-              winner.aux, PICTURE_HEIGHT);
+  dither_pass(*plain.screen, plain.picture, cur_errors, next_errors, winner.bck, winner.brd, winner.aux,
+              PICTURE_HEIGHT);
   const std::string dither_progress = testing::internal::GetCapturedStderr();
   const std::string expected_screen = screen_file_from(*plain.screen, winner);
-  const std::string expected_preview = preview_file_from(*plain.preview);
+  const std::string expected_preview = preview_file_from(expected_screen);
 
   const e2e::Conversion c = e2e::convert(input);
   ASSERT_EQ(c.result.exit_status, 0);
