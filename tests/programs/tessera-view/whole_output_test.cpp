@@ -2,9 +2,10 @@
 // An output of tessera-view appears whole or not at all: it is written into a
 // temporary file beside it and renamed over the name only once complete. A
 // run stopped by a signal or a failed write leaves what was there before as it
-// was and no temporary file; a replaced file keeps its permission bits; a
-// link is written at its target and stays a link. A folder that cannot take a
-// temporary file still has its writable file written, directly.
+// was and no temporary file, and says why; a folder that cannot take a
+// temporary file still has its writable file written, directly. What every
+// program's outputs share (modes, links, hard links, devices) is in
+// tests/programs/common/whole_outputs_test.cpp.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -171,76 +172,6 @@ TEST(WholeOutput, FailedWriteKeepsTheOldFileAndItsMode) {
     EXPECT_EQ(mode_of(dir.file(name)), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{name, "screen.bin"}));
   }
-}
-
-TEST(WholeOutput, ReplacedFileKeepsItsPermissionBits) {
-  TempDir dir;
-  write_file(dir.file("screen.bin"), good_screen());
-  write_file(dir.file("out.png"), OLD_OUTPUT);
-  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;  // 0604
-  fs::permissions(dir.file("out.png"), mode);
-  const ProcessResult r = view_test::run_view({dir.file("screen.bin"), dir.file("out.png")});
-  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
-  EXPECT_TRUE(is_whole_png(dir.file("out.png"), 224, 288));
-  EXPECT_EQ(mode_of(dir.file("out.png")), mode);
-  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"out.png", "screen.bin"}));
-}
-
-// A new file has the mode that creating it with fopen would give: 0666 less
-// the umask.
-TEST(WholeOutput, NewFileGetsTheModeTheUmaskLeaves) {
-  TempDir dir;
-  write_file(dir.file("screen.bin"), good_screen());
-  const mode_t saved = umask(027);
-  const ProcessResult r = view_test::run_view({dir.file("screen.bin"), dir.file("out.ppm")});
-  umask(saved);
-  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
-  EXPECT_EQ(mode_of(dir.file("out.ppm")), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-// A name that is a link (here, one link to another, relative, into a
-// subfolder) is written at the end of the chain; the links stay.
-TEST(WholeOutput, LinkIsWrittenAtItsTargetAndStays) {
-  TempDir dir;
-  write_file(dir.file("screen.bin"), good_screen());
-  fs::create_directory(dir.path() / "pictures");
-  write_file(dir.file("pictures/real.png"), OLD_OUTPUT);
-  fs::create_symlink("pictures/real.png", dir.path() / "middle.png");
-  fs::create_symlink(dir.file("middle.png"), dir.path() / "out.png");  // absolute
-  const ProcessResult r = view_test::run_view({dir.file("screen.bin"), dir.file("out.png")});
-  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "out.png"));
-  EXPECT_EQ(fs::read_symlink(dir.path() / "out.png"), dir.file("middle.png"));
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "middle.png"));
-  EXPECT_TRUE(is_whole_png(dir.file("pictures/real.png"), 224, 288));
-  EXPECT_EQ(directory_entries(dir.path() / "pictures"), std::vector<std::string>{"real.png"});
-  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"middle.png", "out.png", "pictures", "screen.bin"}));
-}
-
-// A link to a name that does not exist yet makes the file there, as fopen would.
-TEST(WholeOutput, DanglingLinkGetsItsTargetMade) {
-  TempDir dir;
-  write_file(dir.file("screen.bin"), good_screen());
-  fs::create_symlink("made.ppm", dir.path() / "out.ppm");
-  const ProcessResult r = view_test::run_view({dir.file("screen.bin"), dir.file("out.ppm")});
-  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "out.ppm"));
-  EXPECT_TRUE(view_test::parse_ppm(read_file(dir.file("made.ppm"))));
-  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"made.ppm", "out.ppm", "screen.bin"}));
-}
-
-// A file with a second name is written in place, so that every name of it
-// shows the new picture, as a plain write would.
-TEST(WholeOutput, HardLinkedFileIsWrittenInPlaceForEveryName) {
-  TempDir dir;
-  write_file(dir.file("screen.bin"), good_screen());
-  write_file(dir.file("out.png"), OLD_OUTPUT);
-  fs::create_hard_link(dir.path() / "out.png", dir.path() / "other.png");
-  const ProcessResult r = view_test::run_view({dir.file("screen.bin"), dir.file("out.png")});
-  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
-  EXPECT_TRUE(is_whole_png(dir.file("out.png"), 224, 288));
-  EXPECT_EQ(read_file(dir.file("other.png")), read_file(dir.file("out.png")));
-  EXPECT_EQ(fs::hard_link_count(dir.path() / "out.png"), 2u);
 }
 
 // Folders and files the viewer's user may or may not write, made by root when
