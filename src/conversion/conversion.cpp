@@ -38,7 +38,7 @@ void conversion_prepare(ConversionSteps& steps, const ProgressSink& progress) no
 
 void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, const ProgressSink& progress,
                        const SteadyCells* steady, const ScreenImage* steady_screen) noexcept {
-  fast_assign_cell_colours(*steps.search->lead, *steps.screen, winner.bck, winner.brd, winner.aux);
+  fast_assign_cell_colours(*steps.search->lead, *steps.screen, winner);
   if (steady != nullptr && steady_screen != nullptr) {
     // The whole cell, the rows below the picture too, which the dithering
     // leaves as drawn.
@@ -54,11 +54,10 @@ void conversion_finish(ConversionSteps& steps, const GlobalColours& winner, cons
   }
   ErrorRow cur_errors{};
   ErrorRow next_errors{};
-  dither_pass(*steps.screen, steps.linear, cur_errors, next_errors, winner.bck, winner.brd,
-              winner.aux, steps.input->height, progress, steady);
+  dither_pass(*steps.screen, steps.linear, cur_errors, next_errors, winner, steps.input->height, progress, steady);
   // The preview is the screen's picture, drawn once from its bytes.
   draw_preview(*steps.screen, winner, *steps.result.preview);
-  encode_screen_file(*steps.screen, winner.bck, winner.brd, winner.aux, steps.result.screen_file);
+  encode_screen_file(*steps.screen, winner, steps.result.screen_file);
   steps.result.colours = winner;
 }
 

@@ -1,5 +1,6 @@
 #include "core/search_line.h"
 
-void print_search_progress(const ProgressSink& progress, int bck, int brd, int aux, double error) noexcept {
+void print_search_progress(const ProgressSink& progress, const GlobalColours& colours, double error) noexcept {
+  const auto [bck, brd, aux] = colours;
   progress_line(progress, "bck=%d, brd=%d, aux=%d; error=%f\n", bck, brd, aux, error);
 }

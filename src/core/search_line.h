@@ -2,6 +2,7 @@
 // The progress line of a search's improvement, the same wherever the search
 // runs: "bck=%d, brd=%d, aux=%d; error=%f".
 
+#include "core/global_colours.h"
 #include "progress/progress.h"
 
-void print_search_progress(const ProgressSink& progress, int bck, int brd, int aux, double error) noexcept;
+void print_search_progress(const ProgressSink& progress, const GlobalColours& colours, double error) noexcept;

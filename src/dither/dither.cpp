@@ -50,8 +50,9 @@ Triple second_of_pair(const std::int32_t* row, int p2, const Triple& sums, const
 }  // namespace
 
 void dither_cell_row(ScreenImage& screen, const LinearImage& linear, std::int32_t x, std::int32_t y,
-                     std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd, int aux,
+                     std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, const GlobalColours& colours,
                      bool steady) noexcept {
+  const auto [bck, brd, aux] = colours;
   const int column = x / CELL_SIZE;
   const int m = screen.bytes[colour_offset(column, y / CELL_SIZE)];
   const int cand[4] = {bck, m & CHARACTER_COLOUR_MASK, brd, aux};
@@ -116,8 +117,9 @@ void dither_cell_row(ScreenImage& screen, const LinearImage& linear, std::int32_
 }
 
 void dither_pass(ScreenImage& screen, const LinearImage& linear, ErrorRow& cur_errors,
-                 ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
+                 ErrorRow& next_errors, const GlobalColours& colours, std::uint32_t height,
                  const ProgressSink& progress, const SteadyCells* steady) noexcept {
+  const auto [bck, brd, aux] = colours;
   for (std::uint32_t line = 0; line < height; ++line) {
     const int y = static_cast<int>(line);
     progress_line(progress, "Line %d ...\n", y);
@@ -126,7 +128,7 @@ void dither_pass(ScreenImage& screen, const LinearImage& linear, ErrorRow& cur_e
     for (int step = 0; step < SCREEN_COLUMNS; ++step) {
       const int column = dir > 0 ? step : SCREEN_COLUMNS - 1 - step;
       const bool given = steady != nullptr && steady->cell[column][y / CELL_SIZE];
-      dither_cell_row(screen, linear, CELL_SIZE * column, y, dir, cur_errors, next_errors, bck, brd, aux,
+      dither_cell_row(screen, linear, CELL_SIZE * column, y, dir, cur_errors, next_errors, {bck, brd, aux},
                       given);
     }
     cur_errors = next_errors;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "colour/linear_image.h"
+#include "core/global_colours.h"
 #include "image/image.h"
 #include "progress/progress.h"
 #include "screen/screen_image.h"
@@ -24,9 +25,9 @@ struct SteadyCells {
 
 // steady: the cell row's bitmap is taken as it stands in screen, not chosen.
 void dither_cell_row(ScreenImage& screen, const LinearImage& linear, std::int32_t x, std::int32_t y,
-                     std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, int bck, int brd, int aux,
+                     std::int32_t dir, ErrorRow& cur_errors, ErrorRow& next_errors, const GlobalColours& colours,
                      bool steady = false) noexcept;
 
 void dither_pass(ScreenImage& screen, const LinearImage& linear, ErrorRow& cur_errors,
-                 ErrorRow& next_errors, int bck, int brd, int aux, std::uint32_t height,
+                 ErrorRow& next_errors, const GlobalColours& colours, std::uint32_t height,
                  const ProgressSink& progress = stderr_progress(), const SteadyCells* steady = nullptr) noexcept;

@@ -36,12 +36,12 @@ GlobalColours search_global_colours(ScreenImage& screen, Image& preview, const L
   for (int bck = 0; bck < COLOUR_COUNT; ++bck)
     for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
       for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
-        if (!colour_choice_allows(allowed, bck, brd, aux)) continue;
+        if (!colour_choice_allows(allowed, {bck, brd, aux})) continue;
         const double e = assign_cell_colours(screen, preview, picture, bck, brd, aux);
         if (best > e) {
           winner = {bck, brd, aux};
           best = e;
-          print_search_progress(progress, bck, brd, aux, e);
+          print_search_progress(progress, {bck, brd, aux}, e);
         }
       }
   assign_cell_colours(screen, preview, picture, winner.bck, winner.brd, winner.aux);

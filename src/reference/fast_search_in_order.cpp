@@ -8,14 +8,14 @@ GlobalColours fast_search_global_colours(FastSearch& search, ScreenImage& screen
   const GlobalColours winner = search_in_order(
       [&](int bck, int brd, int aux, double bound) { return fast_search_measure(search, {bck, brd, aux}, bound); },
       [&](int, int, int) {}, progress, allowed);
-  fast_assign_cell_colours(search, screen, winner.bck, winner.brd, winner.aux);
+  fast_assign_cell_colours(search, screen, winner);
   return winner;
 }
 
 GlobalColours parallel_search_global_colours(ParallelSearch& search, ScreenImage& screen,
                                              const ProgressSink& progress, const ColourChoice& allowed) noexcept {
   const GlobalColours winner = parallel_search_winner(search, progress, allowed);
-  fast_assign_cell_colours(*search.lead, screen, winner.bck, winner.brd, winner.aux);
+  fast_assign_cell_colours(*search.lead, screen, winner);
   return winner;
 }
 

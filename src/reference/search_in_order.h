@@ -35,7 +35,7 @@ GlobalColours search_in_order(Evaluate&& evaluate, Improved&& improved, const Pr
     if (best > outcome.total) {
       winner = c;
       best = outcome.total;
-      print_search_progress(progress, c.bck, c.brd, c.aux, outcome.total);
+      print_search_progress(progress, c, outcome.total);
       improved(c.bck, c.brd, c.aux);
     }
   }

@@ -8,7 +8,7 @@ void split_search_plain_table(SplitSearch& split, SharedSearch& search, const Co
     SummedTotal best = SUM_UNBOUNDED;
     for (int i = 0; i < split.list.count; ++i) {
       const GlobalColours& c = split.list.combination[i];
-      const SummedTotal total = summed_of(fast_combo_total(frame, c.bck, c.brd, c.aux, SCREEN_ERROR_BOUND));
+      const SummedTotal total = summed_of(fast_combo_total(frame, c, SCREEN_ERROR_BOUND));
       split.table.value[split_index(split.table, k, i)] = total;
       split.table.exact[split_index(split.table, k, i)] = 1;
       if (total < best) {

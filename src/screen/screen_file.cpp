@@ -2,7 +2,8 @@
 
 #include "writing/output_file.h"
 
-void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, ScreenFileBytes& bytes) noexcept {
+void encode_screen_file(const ScreenImage& screen, const GlobalColours& colours, ScreenFileBytes& bytes) noexcept {
+  const auto [bck, brd, aux] = colours;
   std::size_t at = 0;
   bytes[at++] = aux_register_byte(aux);
   bytes[at++] = screen_register_byte(bck, brd);

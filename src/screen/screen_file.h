@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/global_colours.h"
 #include "writing/output_outcome.h"
 #include "screen/screen_image.h"
 
@@ -22,7 +23,7 @@ constexpr unsigned char screen_register_byte(int bck, int brd) noexcept {
 }
 
 // The screen file's bytes, in file order.
-void encode_screen_file(const ScreenImage& screen, int bck, int brd, int aux, ScreenFileBytes& bytes) noexcept;
+void encode_screen_file(const ScreenImage& screen, const GlobalColours& colours, ScreenFileBytes& bytes) noexcept;
 
 // What became of the file (see output_file.h): on failure what was at path
 // before stays as it was.

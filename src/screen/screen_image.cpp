@@ -6,7 +6,8 @@
 
 ScreenImagePtr screen_image_new() noexcept { return ScreenImagePtr(new (std::nothrow) ScreenImage); }
 
-int decode_screen_pixel(const ScreenImage& screen, int x, int y, int bck, int brd, int aux) noexcept {
+int decode_screen_pixel(const ScreenImage& screen, int x, int y, const GlobalColours& colours) noexcept {
+  const auto [bck, brd, aux] = colours;
   const int c = x / CELL_SIZE;
   const int r = y / CELL_SIZE;
   const int m = screen.bytes[colour_offset(c, r)];

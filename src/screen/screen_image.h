@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/global_colours.h"
 #include "image/image.h"
 #include "geometry/screen_geometry.h"
 
@@ -35,7 +36,7 @@ constexpr std::size_t colour_offset(int column, int cell_row) noexcept {
 }
 
 // The colour number that the bytes give screen pixel (x, y).
-int decode_screen_pixel(const ScreenImage& screen, int x, int y, int bck, int brd, int aux) noexcept;
+int decode_screen_pixel(const ScreenImage& screen, int x, int y, const GlobalColours& colours) noexcept;
 
 // Stores palette_rgb[colour] in pixel (x, y) of an RGB image.
 void set_preview_pixel(Image& preview, int x, int y, int colour) noexcept;

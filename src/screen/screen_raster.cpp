@@ -12,7 +12,8 @@ void put_colour(std::uint8_t* pixel, int colour) noexcept {
 
 }  // namespace
 
-ScreenRaster render_screen(const ScreenImage& screen, int bck, int brd, int aux, int border) {
+ScreenRaster render_screen(const ScreenImage& screen, const GlobalColours& colours, int border) {
+  const auto [bck, brd, aux] = colours;
   ScreenRaster raster;
   raster.width = SCREEN_WIDTH + 2 * border;
   raster.height = SCREEN_HEIGHT + 2 * border;
@@ -23,7 +24,7 @@ ScreenRaster render_screen(const ScreenImage& screen, int bck, int brd, int aux,
       const int sx = x - border;
       const int sy = y - border;
       const bool on_screen = sx >= 0 && sx < SCREEN_WIDTH && sy >= 0 && sy < SCREEN_HEIGHT;
-      put_colour(pixel, on_screen ? decode_screen_pixel(screen, sx, sy, bck, brd, aux) : brd);
+      put_colour(pixel, on_screen ? decode_screen_pixel(screen, sx, sy, {bck, brd, aux}) : brd);
     }
   return raster;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/global_colours.h"
 #include "screen/screen_image.h"
 
 struct ScreenRaster {
@@ -15,7 +16,7 @@ struct ScreenRaster {
 };
 
 // The 224 x 288 screen with border pixels of brd on every side.
-ScreenRaster render_screen(const ScreenImage& screen, int bck, int brd, int aux, int border);
+ScreenRaster render_screen(const ScreenImage& screen, const GlobalColours& colours, int border);
 
 constexpr int scaled_size(int size, int scale) noexcept { return size * scale; }
 

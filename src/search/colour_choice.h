@@ -2,6 +2,7 @@
 // The screen-wide colours a search may choose from: every combination, or
 // only those that keep the colours the user has fixed.
 
+#include "core/global_colours.h"
 #include "geometry/screen_geometry.h"
 
 // A colour left to the search.
@@ -13,7 +14,8 @@ struct ColourChoice {
   int aux = ANY_COLOUR;
 };
 
-constexpr bool colour_choice_allows(const ColourChoice& choice, int bck, int brd, int aux) noexcept {
+constexpr bool colour_choice_allows(const ColourChoice& choice, const GlobalColours& colours) noexcept {
+  const auto [bck, brd, aux] = colours;
   return (choice.bck == ANY_COLOUR || choice.bck == bck) && (choice.brd == ANY_COLOUR || choice.brd == brd) &&
          (choice.aux == ANY_COLOUR || choice.aux == aux);
 }

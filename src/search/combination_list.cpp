@@ -18,7 +18,7 @@ void combination_list_make(CombinationList& list, const ColourChoice& allowed) n
     bool seen[EQUIVALENCE_CLASSES] = {};
     for (int brd = 0; brd < BORDER_COLOUR_COUNT; ++brd)
       for (int aux = 0; aux < COLOUR_COUNT; ++aux) {
-        if (!colour_choice_allows(allowed, bck, brd, aux)) continue;
+        if (!colour_choice_allows(allowed, {bck, brd, aux})) continue;
         const int cls = equivalence_class(bck, brd, aux);
         if (seen[cls]) continue;
         seen[cls] = true;

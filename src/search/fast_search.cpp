@@ -61,7 +61,8 @@ void fast_search_draw_cell(ScreenImage& screen, const CellDrawing& cell, int c, 
   for (int row = 0; row < CELL_SIZE; ++row) screen.bytes[bitmap_offset(c, CELL_SIZE * r + row)] = cell.bitmap[row];
 }
 
-double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept {
+double fast_combo_total(FastSearch& search, const GlobalColours& colours, double bound) noexcept {
+  const auto [bck, brd, aux] = colours;
   if (search.strips == nullptr)
     return search.kernels->compact_combo_total(*search.compact, *search.memos, search.palette, bck, brd, aux, bound,
                                                search.strip_order, search.cell_errors, search.brd_aux_ties);
@@ -85,13 +86,14 @@ void fast_search_order_strips(FastSearch& search) noexcept {
 }
 
 ComboOutcome fast_search_measure(FastSearch& search, const GlobalColours& combination, double bound) noexcept {
-  const double total = fast_combo_total(search, combination.bck, combination.brd, combination.aux, bound);
+  const double total = fast_combo_total(search, combination, bound);
   const bool ties = search.brd_aux_ties;
   if (bound > total) fast_search_order_strips(search);
   return ComboOutcome{total, ties};
 }
 
-double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, int bck, int brd, int aux) noexcept {
+double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, const GlobalColours& colours) noexcept {
+  const auto [bck, brd, aux] = colours;
   ScreenDrawing& drawing = *search.drawing;
   const double total =
       search.kernels->assign_cells(*search.strips, *search.memos, search.palette, bck, brd, aux, drawing);

@@ -71,11 +71,11 @@ ComboOutcome fast_search_measure(FastSearch& search, const GlobalColours& combin
 // Every cell's winning colour byte and bitmap for one combination, drawn
 // into screen (the preview is drawn from it once at the end, draw_preview);
 // the total.
-double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, int bck, int brd, int aux) noexcept;
+double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, const GlobalColours& colours) noexcept;
 
 // The screen total of one combination, or ABANDONED when it cannot end
 // strictly below bound; draws nothing. Sets brd_aux_ties.
-double fast_combo_total(FastSearch& search, int bck, int brd, int aux, double bound) noexcept;
+double fast_combo_total(FastSearch& search, const GlobalColours& colours, double bound) noexcept;
 
 // Draws one cell's bitmap bytes.
 void fast_search_draw_cell(ScreenImage& screen, const CellDrawing& cell, int c, int r) noexcept;

@@ -34,7 +34,7 @@ struct LedgerTotal<double> {
   static constexpr double unbounded = SCREEN_ERROR_BOUND;
   static constexpr double abandoned = ABANDONED;
   static void print(const ProgressSink& progress, const GlobalColours& c, double total) noexcept {
-    print_search_progress(progress, c.bck, c.brd, c.aux, total);
+    print_search_progress(progress, c, total);
   }
 };
 
@@ -43,7 +43,7 @@ struct LedgerTotal<SummedTotal> {
   static constexpr SummedTotal unbounded = SUM_UNBOUNDED;
   static constexpr SummedTotal abandoned = SUM_UNBOUNDED;
   static void print(const ProgressSink& progress, const GlobalColours& c, SummedTotal total) noexcept {
-    print_summed_progress(progress, c.bck, c.brd, c.aux, total);
+    print_summed_progress(progress, c, total);
   }
 };
 

@@ -24,7 +24,8 @@ std::string summed_text(SummedTotal total) {
   return negative ? "-" + digits : digits;
 }
 
-void print_summed_progress(const ProgressSink& progress, int bck, int brd, int aux, SummedTotal total) noexcept try {
+void print_summed_progress(const ProgressSink& progress, const GlobalColours& colours, SummedTotal total) noexcept try {
+  const auto [bck, brd, aux] = colours;
   progress_line(progress, "bck=%d, brd=%d, aux=%d; error=%s.000000\n", bck, brd, aux, summed_text(total).c_str());
 } catch (...) {
 }

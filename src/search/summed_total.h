@@ -29,4 +29,4 @@ std::string summed_text(SummedTotal total);
 
 // The progress line of a new best sum, in the form of the one-picture
 // search's line.
-void print_summed_progress(const ProgressSink& progress, int bck, int brd, int aux, SummedTotal total) noexcept;
+void print_summed_progress(const ProgressSink& progress, const GlobalColours& colours, SummedTotal total) noexcept;

@@ -36,11 +36,11 @@ std::optional<FrameDrawing> frame_draw(const std::vector<std::uint8_t>& rgb, con
     // What keeping cells costs: the frame drawn anew first, measured, then
     // drawn again with its kept cells (the drawing depends on nothing else).
     conversion_finish(*steps, c, silent);
-    result.drawn_anew = drawn_error(*steps->screen, steps->linear, c.bck, c.brd, c.aux);
+    result.drawn_anew = drawn_error(*steps->screen, steps->linear, c);
   }
   conversion_finish(*steps, work.colours, silent, keeping ? &steady_cells : nullptr, keeping ? steady->screen.get() : nullptr);
   if (steady != nullptr) {
-    result.drawn = drawn_error(*steps->screen, steps->linear, c.bck, c.brd, c.aux);
+    result.drawn = drawn_error(*steps->screen, steps->linear, c);
     if (!keeping) result.drawn_anew = result.drawn;
     if (keeping) {
       steady_cells_drawn(steady->drawn_from, steps->linear, steady_cells);

@@ -100,7 +100,7 @@ SharedOutcome shared_search_measure(SharedSearchThread& thread, const GlobalColo
   const SharedOutcome outcome =
       measure_frames_in_order(thread.order, c, bound, [&](int k, const GlobalColours& combination, double frame_bound) {
         FastSearch& frame = *thread.frames[static_cast<std::size_t>(k)];
-        const double total = fast_combo_total(frame, combination.bck, combination.brd, combination.aux, frame_bound);
+        const double total = fast_combo_total(frame, combination, frame_bound);
         return ComboOutcome{total, frame.brd_aux_ties};
       });
   // As one picture's search, after a combination that may win (its sum,

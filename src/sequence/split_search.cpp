@@ -35,7 +35,7 @@ void pass_frame(SplitSearch& split, FastSearch& frame, int k) {
     }
     const double bound = best < SCREEN_ERROR_BOUND ? std::min(best * PASS_SLACK, SCREEN_ERROR_BOUND) : SCREEN_ERROR_BOUND;
     const GlobalColours& c = list.combination[i];
-    const double total = fast_combo_total(frame, c.bck, c.brd, c.aux, bound);
+    const double total = fast_combo_total(frame, c, bound);
     ties[static_cast<std::size_t>(i)] = frame.brd_aux_ties ? 1 : 0;
     if (total == ABANDONED) {
       // A total is a whole number at or above the bound.
@@ -122,7 +122,7 @@ CandidateResult measure_candidate(const SplitSearch& split, SharedSearchThread& 
       bound = bound_for_allowance(allowance);
     }
     FastSearch& frame = *thread.frames[static_cast<std::size_t>(k)];
-    const double total = fast_combo_total(frame, c.bck, c.brd, c.aux, bound);
+    const double total = fast_combo_total(frame, c, bound);
     ++result.measures;
     if (total == ABANDONED) {
       result.bounds.emplace_back(k, allowance);

@@ -38,12 +38,13 @@ void steady_cells_drawn(LinearImage& drawn_from, const LinearImage& current, con
     }
 }
 
-SummedTotal drawn_error(const ScreenImage& screen, const LinearImage& linear, int bck, int brd, int aux) noexcept {
+SummedTotal drawn_error(const ScreenImage& screen, const LinearImage& linear, const GlobalColours& colours) noexcept {
+  const auto [bck, brd, aux] = colours;
   // Each pixel's distance is a whole number below 2^42, exact in a double.
   SummedTotal total = 0;
   for (int y = 0; y < PICTURE_HEIGHT; ++y)
     for (int x = 0; x < PICTURE_WIDTH; ++x) {
-      const int colour = decode_screen_pixel(screen, x, y, bck, brd, aux);
+      const int colour = decode_screen_pixel(screen, x, y, {bck, brd, aux});
       total += summed_of(colour_distance(&linear[y][CHANNELS * x], palette_linear[colour].data()));
     }
   return total;

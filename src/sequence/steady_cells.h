@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "colour/linear_image.h"
+#include "core/global_colours.h"
 #include "dither/dither.h"
 #include "search/summed_total.h"
 
@@ -32,4 +33,4 @@ void steady_cells_drawn(LinearImage& drawn_from, const LinearImage& current, con
 // The error of what a screen shows: the sum over the picture's pixels of
 // colour_distance between each pixel of linear and the colour drawn there,
 // added as integers (the sum passes 2^53, where doubles would round).
-SummedTotal drawn_error(const ScreenImage& screen, const LinearImage& linear, int bck, int brd, int aux) noexcept;
+SummedTotal drawn_error(const ScreenImage& screen, const LinearImage& linear, const GlobalColours& colours) noexcept;

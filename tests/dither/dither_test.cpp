@@ -59,13 +59,13 @@ struct Dither {
   // dithering, as a conversion draws it; the tests read the chosen colours
   // from it.
   void cell(int x, int y, int dir) {
-    dither_cell_row(*f.screen, f.picture, x, y, dir, cur, next, bck, brd, aux);
+    dither_cell_row(*f.screen, f.picture, x, y, dir, cur, next, {bck, brd, aux});
     draw_preview(*f.screen, {bck, brd, aux}, *f.preview);
   }
   // The pass, returning what it wrote on the standard error stream.
   std::string pass(std::uint32_t height) {
     testing::internal::CaptureStderr();
-    dither_pass(*f.screen, f.picture, cur, next, bck, brd, aux, height);
+    dither_pass(*f.screen, f.picture, cur, next, {bck, brd, aux}, height);
     draw_preview(*f.screen, {bck, brd, aux}, *f.preview);
     return testing::internal::GetCapturedStderr();
   }
@@ -520,7 +520,7 @@ TEST(DitherCellRow, TouchesOnlyItsWindow) {
     const ErrorRow cur_before = cur;
     const ErrorRow next_before = next;
 
-    dither_cell_row(*f.screen, f.picture, c.x, y, c.dir, cur, next, 5, 2, 13);
+    dither_cell_row(*f.screen, f.picture, c.x, y, c.dir, cur, next, {5, 2, 13});
 
     for (int i = 0; i < ERROR_ROW_ENTRIES; ++i) {
       if (i >= c.x && i <= c.x + 9) continue;
@@ -553,7 +553,7 @@ TEST(DitherPass, SteadyCellsCarryTheErrorTheyMake) {
   };
   const auto run = [&](ScreenFixture& f, const SteadyCells* steady) {
     ErrorRow cur{}, next{};
-    dither_pass(*f.screen, f.picture, cur, next, bck, brd, aux, PICTURE_HEIGHT, ProgressSink{}, steady);
+    dither_pass(*f.screen, f.picture, cur, next, {bck, brd, aux}, PICTURE_HEIGHT, ProgressSink{}, steady);
     draw_preview(*f.screen, {bck, brd, aux}, *f.preview);
   };
   std::unique_ptr<ScreenFixture> chosen = fresh();

@@ -494,7 +494,7 @@ CellDrawing plain_drawing(ScreenImage& screen, const CellCase& k) {
     drawing.bitmap[row] = bitmap_byte(screen, k.column, y);
     for (int p = 0; p < CELL_SIZE; ++p)
       drawing.colour[row][p] =
-          static_cast<std::uint8_t>(decode_screen_pixel(screen, CELL_SIZE * k.column + p, y, k.bck, k.brd, k.aux));
+          static_cast<std::uint8_t>(decode_screen_pixel(screen, CELL_SIZE * k.column + p, y, {k.bck, k.brd, k.aux}));
   }
   return drawing;
 }
@@ -670,7 +670,7 @@ testing::AssertionResult combo_total_keeps_its_bound(FastSearch& search, const C
       for (int i = SCREEN_COLUMNS - 1; i > 0; --i)
         std::swap(search.strip_order[i], search.strip_order[random.between(0, i)]);
     const double expected = total < bound ? total : ABANDONED;
-    const double got = fast_combo_total(search, c.bck, c.brd, c.aux, bound);
+    const double got = fast_combo_total(search, c, bound);
     if (testing::AssertionResult r = same_double("fast_combo_total", expected, got); !r)
       return r << " under bound " << describe_double(bound) << " (total " << describe_double(total)
                << ", strips in order " << describe_order(search.strip_order) << ")";
@@ -699,13 +699,13 @@ void expect_fast_assign_matches(const KernelSet& kernels, const LinearImage& pic
     const double plain_total =
         assign_cell_colours(*plain.screen, *plain.preview, plain.picture, c.bck, c.brd, c.aux);
     if (totals != nullptr) totals->push_back(plain_total);
-    if (random.between(0, 1) == 1) fast_combo_total(*search, c.bck, c.brd, c.aux, std::floor(plain_total / 3));
-    const double fast_total = fast_assign_cell_colours(*search, *fast.screen, c.bck, c.brd, c.aux);
+    if (random.between(0, 1) == 1) fast_combo_total(*search, c, std::floor(plain_total / 3));
+    const double fast_total = fast_assign_cell_colours(*search, *fast.screen, c);
     ASSERT_TRUE(same_double("total", plain_total, fast_total));
     ASSERT_TRUE(same_screen(*plain.screen, *fast.screen));
     // The fast path draws no preview as it goes: the one drawn from its
     // screen is the literal search's own drawing.
-    draw_preview(*fast.screen, {c.bck, c.brd, c.aux}, *fast.preview);
+    draw_preview(*fast.screen, c, *fast.preview);
     ASSERT_TRUE(same_preview(*plain.preview, *fast.preview));
     ASSERT_TRUE(combo_total_keeps_its_bound(*search, c, plain_total, random, i < 3));
     SCOPED_TRACE("compact strips");
@@ -858,7 +858,7 @@ TEST_P(FastAssignCellColours, MatchesWhereTheTotalPassesTwoToThe53) {
   std::unique_ptr<FastSearch> search = prepared_search(*GetParam(), picture);
   ASSERT_NE(search, nullptr);
   EXPECT_TRUE(same_double("total in the cells' order", in_order,
-                          fast_combo_total(*search, shown.bck, shown.brd, shown.aux, SCREEN_ERROR_BOUND)));
+                          fast_combo_total(*search, {shown.bck, shown.brd, shown.aux}, SCREEN_ERROR_BOUND)));
   EXPECT_TRUE(combo_total_keeps_its_bound(*search, shown, in_order, random));
 }
 
@@ -898,9 +898,9 @@ TEST_P(FastComboTotalTies, AreSeenInTheBaseAndInTrials) {
     std::unique_ptr<FastSearch> compact = prepared_compact_search(*GetParam(), picture);
     ASSERT_NE(search, nullptr);
     ASSERT_NE(compact, nullptr);
-    fast_combo_total(*search, BLACK, RED, GREEN, SCREEN_ERROR_BOUND);
+    fast_combo_total(*search, {BLACK, RED, GREEN}, SCREEN_ERROR_BOUND);
     EXPECT_EQ(search->brd_aux_ties, k.ties);
-    fast_combo_total(*compact, BLACK, RED, GREEN, SCREEN_ERROR_BOUND);
+    fast_combo_total(*compact, {BLACK, RED, GREEN}, SCREEN_ERROR_BOUND);
     EXPECT_EQ(compact->brd_aux_ties, k.ties) << "on the compact strips";
   }
 }

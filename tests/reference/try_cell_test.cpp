@@ -276,7 +276,7 @@ TEST(TryCell, PreviewShowsTheBitmap) {
         for (int k = 0; k < CELL_SIZE; ++k) {
           const int x = CELL_X + k;
           const int y = CELL_Y + r;
-          ASSERT_EQ(preview_pixel(*f.preview, x, y), rgb_of(decode_screen_pixel(*f.screen, x, y, bck, brd, aux)))
+          ASSERT_EQ(preview_pixel(*f.preview, x, y), rgb_of(decode_screen_pixel(*f.screen, x, y, {bck, brd, aux})))
               << "pixel (" << x << ", " << y << ")";
           if ((colour_byte & MULTICOLOUR_BIT) != 0 && k % 2 == 1) {
             ASSERT_EQ(preview_pixel(*f.preview, x, y), preview_pixel(*f.preview, x - 1, y));

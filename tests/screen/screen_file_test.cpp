@@ -185,7 +185,7 @@ TEST(DecodeScreenPixel, HiresAndMulticolourCells) {
     screen->bytes[strip_colour(column, cell_row)] = c.colour_byte;
     screen->bytes[strip_bitmap(column, y)] = c.bitmap_byte;
     for (int i = 0; i < 8; ++i)
-      EXPECT_EQ(decode_screen_pixel(*screen, 8 * column + i, y, bck, brd, aux), c.pixels[i]) << "pixel " << i;
+      EXPECT_EQ(decode_screen_pixel(*screen, 8 * column + i, y, {bck, brd, aux}), c.pixels[i]) << "pixel " << i;
   }
 }
 

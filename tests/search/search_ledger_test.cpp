@@ -392,7 +392,7 @@ TEST(SearchLedgerFixedColours, GivesTheLoopOverTheSameCombinations) {
     ASSERT_GT(search_ledger_count(ledger), 0) << fixed.name;
     for (int i = 0; i < search_ledger_count(ledger); ++i) {
       const GlobalColours c = search_ledger_combination(ledger, i);
-      EXPECT_TRUE(colour_choice_allows(fixed.allowed, c.bck, c.brd, c.aux)) << fixed.name << " lists " << describe(c);
+      EXPECT_TRUE(colour_choice_allows(fixed.allowed, c)) << fixed.name << " lists " << describe(c);
       const int partner = ledger.list.swap_partner[i];
       if (partner != NO_SWAP_PARTNER) {
         const GlobalColours p = search_ledger_combination(ledger, partner);
@@ -409,7 +409,7 @@ TEST(SearchLedgerFixedColours, GivesTheLoopOverTheSameCombinations) {
         EXPECT_EQ(code_of(got.winner), code_of(expected.winner))
             << "winner " << describe(got.winner) << ", expected " << describe(expected.winner);
         const GlobalColours w = got.winner;
-        EXPECT_TRUE(colour_choice_allows(fixed.allowed, w.bck, w.brd, w.aux));
+        EXPECT_TRUE(colour_choice_allows(fixed.allowed, w));
       }
   }
 }

@@ -82,7 +82,7 @@ Chosen plain(const Frames& frames, const ColourChoice& allowed) {
         if (sum < best) {
           best = sum;
           chosen.winner = {b, r, a};
-          print_summed_progress(sink, b, r, a, sum);
+          print_summed_progress(sink, {b, r, a}, sum);
         }
       }
   return chosen;
@@ -244,7 +244,7 @@ TEST(SharedSearchBound, IsTheLeastDoubleAtOrAboveTheAllowance) {
 
 TEST(SharedSearchBound, SumsPrintInTheFormOfOnePicturesLine) {
   std::string lines;
-  print_summed_progress(ProgressSink{append_line, &lines}, 1, 2, 3,
+  print_summed_progress(ProgressSink{append_line, &lines}, {1, 2, 3},
                         static_cast<SummedTotal>(1) << 100);
   EXPECT_EQ(lines, "bck=1, brd=2, aux=3; error=1267650600228229401496703205376.000000\n");
 }

@@ -175,7 +175,7 @@ testing::AssertionResult preview_shows_screen(const ScreenImage& screen, const I
                                               int aux, int first_row, int end_row) {
   for (int y = first_row; y < end_row; ++y)
     for (int x = 0; x < SCREEN_WIDTH; ++x) {
-      const int colour = decode_screen_pixel(screen, x, y, bck, brd, aux);
+      const int colour = decode_screen_pixel(screen, x, y, {bck, brd, aux});
       const Rgb8 shown = preview_pixel(preview, x, y);
       if (shown != rgb_of(colour))
         return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") decodes to colour " << colour

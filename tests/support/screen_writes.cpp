@@ -24,6 +24,6 @@ void write_preview(const Image& preview, Image& preview_copy, const char* base) 
 
 bool write_screen_file(const ScreenImage& screen, const char* path, int bck, int brd, int aux) noexcept {
   ScreenFileBytes bytes;
-  encode_screen_file(screen, bck, brd, aux, bytes);
+  encode_screen_file(screen, {bck, brd, aux}, bytes);
   return output_written(write_screen_bytes(bytes, path));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "colour/linear_image.h"
+#include "core/global_colours.h"
 #include "kernels/fast_kernels.h"
 #include "search/fast_search.h"
 #include "support/screen_fixtures.h"
@@ -25,9 +26,8 @@ std::uint32_t test_seed(std::uint32_t fallback);
 std::unique_ptr<FastSearch> prepared_search(const KernelSet& kernels, const LinearImage& picture);
 std::unique_ptr<FastSearch> prepared_compact_search(const KernelSet& kernels, const LinearImage& picture);
 
-struct Combination {
-  int bck, brd, aux;
-};
+// A combination of the three screen colours.
+using Combination = GlobalColours;
 std::string describe_combination(const Combination& c);
 
 // A working picture from one linear triple per pixel.

@@ -175,7 +175,7 @@ EMSCRIPTEN_KEEPALIVE int tessera_render_view(int scale, int border) {
   if (!state.finished_screen || scale < 1 || scale > MOST_SCALE || border < 0 || border > MOST_BORDER) return 0;
   const GlobalColours& c = state.finished_colours;
   try {
-    state.view = render_screen(*state.finished_screen, c.bck, c.brd, c.aux, border);
+    state.view = render_screen(*state.finished_screen, c, border);
   } catch (...) {
     return 0;
   }

@@ -42,7 +42,7 @@ int run_tessera_view(int argc, char** argv) {
     print_program_failure(VIEW_PROGRAM, options.output_path, OUTPUT_IS_SCREEN_FILE);
     return EXIT_FAILED;
   }
-  const ScreenRaster raster = render_screen(*read.screen, read.bck, read.brd, read.aux, options.border);
+  const ScreenRaster raster = render_screen(*read.screen, {read.bck, read.brd, read.aux}, options.border);
   const OutputResult written = options.format == OUTPUT_PNG
                                    ? write_png(options.output_path.c_str(), raster, options.scale)
                                    : write_ppm(options.output_path.c_str(), raster, options.scale);

@@ -89,7 +89,7 @@ TEST(LiteralSearchReference, SampleConvertsAsThePlainSearchThenTheDithering) {
   ErrorRow cur_errors{};
   ErrorRow next_errors{};
   testing::internal::CaptureStderr();
-  dither_pass(*plain.screen, plain.picture, cur_errors, next_errors, winner.bck, winner.brd, winner.aux,
+  dither_pass(*plain.screen, plain.picture, cur_errors, next_errors, winner,
               PICTURE_HEIGHT);
   const std::string dither_progress = testing::internal::GetCapturedStderr();
   const std::string expected_screen = screen_file_from(*plain.screen, winner);
