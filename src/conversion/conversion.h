@@ -1,7 +1,9 @@
 #pragma once
 // A whole conversion in memory: the picture in; the screen file's bytes, the
-// preview's pixels and the progress lines out. The program runs it between
-// reading and writing its files; the web page runs its steps, with the colour
+// preview's pixels and the progress lines out. tessera runs it between
+// reading and writing its files; tessera-frames runs its steps for every
+// frame, with the colours its search over the frames chose
+// (sequence/frame_drawing.h); the web page runs its steps, with the colour
 // search shared out among workers of its own between them.
 
 #include <cstddef>

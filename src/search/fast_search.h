@@ -1,7 +1,9 @@
 #pragma once
-// The search as the program runs it: the same choices, totals, progress lines
-// and drawing as assign_cell_colours and search_global_colours, reached with
-// far less work (see fast_kernels_impl.h for why the results are the same).
+// The fast search on one thread's memory: the same choices, totals and
+// drawing as assign_cell_colours and search_global_colours, reached with far
+// less work (see fast_kernels_impl.h for why the results are the same). The
+// programs run it on threads (parallel_search.h), the search over frames
+// once per frame (sequence/shared_search.h).
 
 #include <memory>
 

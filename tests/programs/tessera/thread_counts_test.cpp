@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ThreadCounts, testing::ValuesIn(PICTURES),
 
 // Under a limit on the address space (ulimit -v), a search thread whose
 // memory or stack cannot be had is left out: many threads give the files of
-// one, where one fits at all. The limit starts where the issue met the fault
+// one, where one fits at all. The limit starts where a run once met the fault
 // and grows until one thread fits on this system.
 TEST(ThreadsUnderLimits, AnAddressSpaceLimitGivesTheFilesOfOneThread) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
