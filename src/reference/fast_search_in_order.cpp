@@ -27,7 +27,7 @@ double fast_try_cell(FastSearch& search, ScreenImage& screen, Image& preview, Co
   CarryState out{};
   CellDrawing cell{};
   const int c = x / CELL_SIZE;
-  const double error = search.kernels->cell_trial(&search.strips->rows[c][y], in, out, search.palette, bck,
+  const double error = search.kernels->cell_trial(&search.picture->full->rows[c][y], in, out, search.memory.palette, bck,
                                                    colour_byte, brd, aux, ABANDONED, &cell);
   fast_search_draw_cell(screen, cell, c, y / CELL_SIZE);
   for (int row = 0; row < CELL_SIZE; ++row)

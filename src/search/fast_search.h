@@ -18,21 +18,22 @@
 #include "kernels/fast_kernels.h"
 #include "screen/screen_image.h"
 
-// Working storage of the fast search, obtained before the run starts.
-// A worker of a search on several threads has a FastSearch of its own that
-// reads the strips of the lead's: what one thread learns (memos, strip order)
-// only guides its own work, never the result.
-struct FastSearch {
-  std::unique_ptr<StripPicture> own_strips;  // null in a worker
-  const StripPicture* strips;                // null in a compact search
-  // A compact search holds its picture as compact strips only: it measures
-  // totals but cannot draw, in a quarter of the room.
-  std::unique_ptr<CompactStrips> own_compact;  // null in a worker
-  const CompactStrips* compact;
-  std::unique_ptr<CellMemos> memos;
-  std::unique_ptr<ScreenDrawing> drawing;  // null in a worker, which draws nothing
-  PaletteTerms palette;
-  const KernelSet* kernels;
+// The three parts of a search, each obtained before the run starts.
+
+// The picture as the kernels read it, once for every thread that searches
+// it: its strips in the search's own form, which can also be drawn, or
+// compact (16-bit values, a quarter of the room), which measures totals
+// alike but cannot draw. Exactly one of the two is there.
+struct SearchPicture {
+  std::unique_ptr<StripPicture> full;
+  std::unique_ptr<CompactStrips> compact;
+};
+
+// One thread's memory: what it learns only guides its own work, never the
+// result.
+struct ThreadMemory {
+  std::unique_ptr<CellMemos> memos;  // each cell's last winner, tried first
+  PaletteTerms palette;              // the thread's own copy
   // Strips in the order the search works them: the heaviest strips of the
   // best combination so far first, so that a worse one is given up sooner.
   int strip_order[SCREEN_COLUMNS];
@@ -40,6 +41,17 @@ struct FastSearch {
   // Whether brd and aux scored alike on a double-wide pixel that the last
   // fast_combo_total looked at.
   bool brd_aux_ties;
+};
+
+// A search: the picture (its own, as the lead of a search on several threads
+// holds it, or its lead's, as a worker reads it), one thread's memory, and,
+// where it draws the winner, the drawing.
+struct FastSearch {
+  std::unique_ptr<SearchPicture> own_picture;  // null in a worker
+  const SearchPicture* picture;
+  ThreadMemory memory;
+  std::unique_ptr<ScreenDrawing> drawing;  // only in the lead of full strips, which draws
+  const KernelSet* kernels;
 };
 
 // Null when memory runs out.
@@ -76,7 +88,7 @@ ComboOutcome fast_search_measure(FastSearch& search, const GlobalColours& combin
 double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, const GlobalColours& colours) noexcept;
 
 // The screen total of one combination, or ABANDONED when it cannot end
-// strictly below bound; draws nothing. Sets brd_aux_ties.
+// strictly below bound; draws nothing. Sets memory.brd_aux_ties.
 double fast_combo_total(FastSearch& search, const GlobalColours& colours, double bound) noexcept;
 
 // Draws one cell's bitmap bytes.

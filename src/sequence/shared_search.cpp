@@ -101,7 +101,7 @@ SharedOutcome shared_search_measure(SharedSearchThread& thread, const GlobalColo
       measure_frames_in_order(thread.order, c, bound, [&](int k, const GlobalColours& combination, double frame_bound) {
         FastSearch& frame = *thread.frames[static_cast<std::size_t>(k)];
         const double total = fast_combo_total(frame, combination, frame_bound);
-        return ComboOutcome{total, frame.brd_aux_ties};
+        return ComboOutcome{total, frame.memory.brd_aux_ties};
       });
   // As one picture's search, after a combination that may win (its sum,
   // not one frame's total, below the bound): each frame's heaviest strips

@@ -36,7 +36,7 @@ void pass_frame(SplitSearch& split, FastSearch& frame, int k) {
     const double bound = best < SCREEN_ERROR_BOUND ? std::min(best * PASS_SLACK, SCREEN_ERROR_BOUND) : SCREEN_ERROR_BOUND;
     const GlobalColours& c = list.combination[i];
     const double total = fast_combo_total(frame, c, bound);
-    ties[static_cast<std::size_t>(i)] = frame.brd_aux_ties ? 1 : 0;
+    ties[static_cast<std::size_t>(i)] = frame.memory.brd_aux_ties ? 1 : 0;
     if (total == ABANDONED) {
       // A total is a whole number at or above the bound.
       table.value[at] = summed_of(std::ceil(bound));

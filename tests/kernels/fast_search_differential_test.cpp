@@ -530,8 +530,8 @@ TEST_P(FastCellTrialKernel, GivesUpExactlyWhenTheErrorReachesTheThreshold) {
     CarryState out = sentinel;
     CellDrawing drawing{};
     const bool draw = random.between(0, 1) == 1;
-    const double got = GetParam()->cell_trial(&search->strips->rows[k.column][CELL_SIZE * k.row],
-                                              carry_state_of(k.carry), out, search->palette, k.bck, k.colour_byte,
+    const double got = GetParam()->cell_trial(&search->picture->full->rows[k.column][CELL_SIZE * k.row],
+                                              carry_state_of(k.carry), out, search->memory.palette, k.bck, k.colour_byte,
                                               k.brd, k.aux, threshold, draw ? &drawing : nullptr);
     SCOPED_TRACE(testing::Message() << "case " << i << ": " << describe_case(k, &mixed) << " threshold "
                                     << describe_double(threshold) << (draw ? " drawing" : ""));
@@ -668,12 +668,12 @@ testing::AssertionResult combo_total_keeps_its_bound(FastSearch& search, const C
     const bool shuffled = random.between(0, 1) == 1;
     if (shuffled)
       for (int i = SCREEN_COLUMNS - 1; i > 0; --i)
-        std::swap(search.strip_order[i], search.strip_order[random.between(0, i)]);
+        std::swap(search.memory.strip_order[i], search.memory.strip_order[random.between(0, i)]);
     const double expected = total < bound ? total : ABANDONED;
     const double got = fast_combo_total(search, c, bound);
     if (testing::AssertionResult r = same_double("fast_combo_total", expected, got); !r)
       return r << " under bound " << describe_double(bound) << " (total " << describe_double(total)
-               << ", strips in order " << describe_order(search.strip_order) << ")";
+               << ", strips in order " << describe_order(search.memory.strip_order) << ")";
   }
   return testing::AssertionSuccess();
 }
@@ -899,9 +899,9 @@ TEST_P(FastComboTotalTies, AreSeenInTheBaseAndInTrials) {
     ASSERT_NE(search, nullptr);
     ASSERT_NE(compact, nullptr);
     fast_combo_total(*search, {BLACK, RED, GREEN}, SCREEN_ERROR_BOUND);
-    EXPECT_EQ(search->brd_aux_ties, k.ties);
+    EXPECT_EQ(search->memory.brd_aux_ties, k.ties);
     fast_combo_total(*compact, {BLACK, RED, GREEN}, SCREEN_ERROR_BOUND);
-    EXPECT_EQ(compact->brd_aux_ties, k.ties) << "on the compact strips";
+    EXPECT_EQ(compact->memory.brd_aux_ties, k.ties) << "on the compact strips";
   }
 }
 

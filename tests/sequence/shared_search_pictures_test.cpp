@@ -36,7 +36,7 @@ TEST(SharedSearchMemory, TakesTheCompactFormWhereTheFullOneCannotBeHad) {
     if (shared_search_new(FRAMES, 1, StripForm::full) != nullptr) std::_Exit(2);  // the limit does not bite
     const std::unique_ptr<SharedSearch> search = shared_search_new_fitting(FRAMES, 1);
     if (search == nullptr) std::_Exit(3);
-    std::_Exit(search->leads[0]->strips == nullptr ? 0 : 4);
+    std::_Exit(search->leads[0]->picture->full == nullptr ? 0 : 4);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

@@ -41,6 +41,6 @@ EMSCRIPTEN_KEEPALIVE double tessera_total(int bck, int brd, int aux, double boun
 }
 
 // Whether brd and aux tied in the work of the last tessera_total.
-EMSCRIPTEN_KEEPALIVE int tessera_brd_aux_ties() { return search->brd_aux_ties ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int tessera_brd_aux_ties() { return search->memory.brd_aux_ties ? 1 : 0; }
 
 }  // extern "C"
