@@ -25,7 +25,6 @@ std::string summed_text(SummedTotal total) {
 }
 
 void print_summed_progress(const ProgressSink& progress, const GlobalColours& colours, SummedTotal total) noexcept try {
-  const auto [bck, brd, aux] = colours;
-  progress_line(progress, "bck=%d, brd=%d, aux=%d; error=%s.000000\n", bck, brd, aux, summed_text(total).c_str());
+  progress_line(progress, "%s; error=%s.000000\n", colours_text(colours).c_str(), summed_text(total).c_str());
 } catch (...) {
 }

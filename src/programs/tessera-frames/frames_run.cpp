@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/conversion.h"
+#include "core/search_line.h"
 #include "conversion/thread_count.h"
 #include "programs/tessera-frames/delta_expand.h"
 #include "sequence/delta_file.h"
@@ -82,10 +83,6 @@ void print_usage(std::FILE* stream) {
 int refuse(const Refusal& r) {
   print_program_failure(FRAMES_PROGRAM, r.file, r.fault);
   return EXIT_FAILED;
-}
-
-std::string colours_text(const GlobalColours& c) {
-  return "bck=" + std::to_string(c.bck) + ", brd=" + std::to_string(c.brd) + ", aux=" + std::to_string(c.aux);
 }
 
 std::string error_text(double total) {
