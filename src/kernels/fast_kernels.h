@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/global_colours.h"
 #include "geometry/screen_geometry.h"
 #include "kernels/compact_strips.h"
 #include "kernels/strip_picture.h"
@@ -67,17 +68,17 @@ struct KernelSet {
   // given up; cell_errors receives the errors of the strips worked.
   // brd_aux_ties tells whether brd and aux scored alike on any double-wide
   // pixel that the work looked at.
-  double (*combo_total)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck, int brd,
-                        int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+  double (*combo_total)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette,
+                        const GlobalColours& colours, double bound, const int (&strip_order)[SCREEN_COLUMNS],
                         double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept;
   // combo_total on the compact strips of the same picture: the same result.
-  double (*compact_combo_total)(const CompactStrips& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
-                                int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+  double (*compact_combo_total)(const CompactStrips& strips, CellMemos& memo, const PaletteTerms& palette,
+                                const GlobalColours& colours, double bound, const int (&strip_order)[SCREEN_COLUMNS],
                                 double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept;
   // Every cell's winning colour byte and drawing for one combination; returns
   // the total.
-  double (*assign_cells)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
-                         int brd, int aux, ScreenDrawing& drawing) noexcept;
+  double (*assign_cells)(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette,
+                         const GlobalColours& colours, ScreenDrawing& drawing) noexcept;
 };
 
 const KernelSet& scalar_kernels() noexcept;

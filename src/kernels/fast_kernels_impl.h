@@ -562,22 +562,23 @@ double combo_total_over(const Cells& cells, CellMemos& memo, const PaletteTerms&
   return total < bound ? total : ABANDONED;
 }
 
-double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
-                          int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+double combo_total_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette,
+                          const GlobalColours& colours, double bound, const int (&strip_order)[SCREEN_COLUMNS],
                           double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept {
-  return combo_total_over(StripCells{strips}, memo, palette, bck, brd, aux, bound, strip_order, cell_errors,
-                          brd_aux_ties);
+  return combo_total_over(StripCells{strips}, memo, palette, colours.bck, colours.brd, colours.aux, bound, strip_order,
+                          cell_errors, brd_aux_ties);
 }
 
-double compact_combo_total_kernel(const CompactStrips& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
-                                  int brd, int aux, double bound, const int (&strip_order)[SCREEN_COLUMNS],
+double compact_combo_total_kernel(const CompactStrips& strips, CellMemos& memo, const PaletteTerms& palette,
+                                  const GlobalColours& colours, double bound, const int (&strip_order)[SCREEN_COLUMNS],
                                   double (&cell_errors)[SCREEN_COLUMNS][SCREEN_ROWS], bool& brd_aux_ties) noexcept {
-  return combo_total_over(CompactCells{strips}, memo, palette, bck, brd, aux, bound, strip_order, cell_errors,
-                          brd_aux_ties);
+  return combo_total_over(CompactCells{strips}, memo, palette, colours.bck, colours.brd, colours.aux, bound,
+                          strip_order, cell_errors, brd_aux_ties);
 }
 
-double assign_cells_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette, int bck,
-                           int brd, int aux, ScreenDrawing& drawing) noexcept {
+double assign_cells_kernel(const StripPicture& strips, CellMemos& memo, const PaletteTerms& palette,
+                           const GlobalColours& colours, ScreenDrawing& drawing) noexcept {
+  const auto [bck, brd, aux] = colours;
   double total = 0.0;
   const BytePlan plan = plan_bytes(bck, brd, aux);
   for (int c = 0; c < SCREEN_COLUMNS; ++c) {

@@ -69,12 +69,11 @@ void fast_search_draw_cell(ScreenImage& screen, const CellDrawing& cell, int c, 
 }
 
 double fast_combo_total(FastSearch& search, const GlobalColours& colours, double bound) noexcept {
-  const auto [bck, brd, aux] = colours;
   ThreadMemory& m = search.memory;
   if (search.picture->full == nullptr)
-    return search.kernels->compact_combo_total(*search.picture->compact, *m.memos, m.palette, bck, brd, aux, bound,
+    return search.kernels->compact_combo_total(*search.picture->compact, *m.memos, m.palette, colours, bound,
                                                m.strip_order, m.cell_errors, m.brd_aux_ties);
-  return search.kernels->combo_total(*search.picture->full, *m.memos, m.palette, bck, brd, aux, bound, m.strip_order,
+  return search.kernels->combo_total(*search.picture->full, *m.memos, m.palette, colours, bound, m.strip_order,
                                      m.cell_errors, m.brd_aux_ties);
 }
 
@@ -101,11 +100,9 @@ ComboOutcome fast_search_measure(FastSearch& search, const GlobalColours& combin
 }
 
 double fast_assign_cell_colours(FastSearch& search, ScreenImage& screen, const GlobalColours& colours) noexcept {
-  const auto [bck, brd, aux] = colours;
   ScreenDrawing& drawing = *search.drawing;
   const double total =
-      search.kernels->assign_cells(*search.picture->full, *search.memory.memos, search.memory.palette, bck, brd, aux,
-                                   drawing);
+      search.kernels->assign_cells(*search.picture->full, *search.memory.memos, search.memory.palette, colours, drawing);
   for (int c = 0; c < SCREEN_COLUMNS; ++c)
     for (int r = 0; r < SCREEN_ROWS; ++r) {
       fast_search_draw_cell(screen, drawing.cell[c][r], c, r);
