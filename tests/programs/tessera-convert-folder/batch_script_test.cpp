@@ -240,6 +240,30 @@ TEST_F(BatchScript, JobsMustBeACountOfOneOrMore) {
   EXPECT_TRUE(directory_entries(scratch_).empty());
 }
 
+// --help is the usage and what the script does, on standard output; an input
+// folder that is not there is named before anything is made, rather than
+// left to find's own message.
+TEST_F(BatchScript, HelpAndAMissingInputFolder) {
+  const ProcessResult help = run({"--help"});
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.standard_output.rfind("usage: tessera-convert-folder INPUT_FOLDER OUTPUT_FOLDER", 0), 0u)
+      << help.standard_output;
+  EXPECT_NE(help.standard_output.find("Exit status: 0 when every picture"), std::string::npos);
+  EXPECT_EQ(help.standard_error, "");
+  TempDir dir;
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "--shared" : "one by one");
+    setenv("TESSERA_FRAMES", TESSERA_FRAMES_BINARY, 1);
+    std::vector<std::string> args{dir.file("missing"), dir.file("out")};
+    if (shared) args.insert(args.begin(), "--shared");
+    const ProcessResult r = run(args);
+    unsetenv("TESSERA_FRAMES");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.standard_error, "tessera-convert-folder: " + dir.file("missing") + ": not a folder\n");
+    EXPECT_FALSE(file_exists(dir.file("out")));
+  }
+}
+
 // A program the script cannot run is named with the variable to set, before
 // anything is made, rather than failing picture by picture with the shell's
 // "command not found".
