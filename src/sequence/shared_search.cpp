@@ -17,6 +17,7 @@ struct SharedWork {
   SummedLedger& ledger;
   const ProgressSink& progress;
   const SettledCallback& settled;
+  const std::atomic<bool>& stop;
 };
 
 // As the one-picture search's threads, through the same ledger.
@@ -29,7 +30,8 @@ void work_through(SharedWork& shared, SharedSearchThread& thread) noexcept {
       },
       [&] {
         if (shared.settled) shared.settled(shared.ledger.merged, shared.ledger.list.count);
-      });
+      },
+      &shared.stop);
 }
 
 }  // namespace
@@ -115,7 +117,7 @@ SharedOutcome shared_search_measure(SharedSearchThread& thread, const GlobalColo
 GlobalColours shared_search_winner(SharedSearch& search, const ProgressSink& progress, const ColourChoice& allowed,
                                    const SettledCallback& settled) noexcept {
   search_ledger_start(*search.ledger, allowed);
-  SharedWork shared{{}, *search.ledger, progress, settled};
+  SharedWork shared{{}, *search.ledger, progress, settled, search.stop};
   std::vector<std::thread> started;
   for (std::size_t t = 1; t < search.threads.size(); ++t) {
     try {

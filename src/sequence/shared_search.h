@@ -12,6 +12,7 @@
 // search hold for the sum where they hold for every frame measured, and the
 // combinations go out to the threads through the same ledger.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -38,6 +39,10 @@ struct SharedSearch {
   std::vector<std::unique_ptr<FastSearch>> leads;
   std::vector<SharedSearchThread> threads;  // threads[0] measures with the leads
   std::unique_ptr<SummedLedger> ledger;
+  // Set from another thread to end the search early (the page's Stop): each
+  // thread ends before its next combination or frame, and what the search
+  // then gives is meaningless.
+  std::atomic<bool> stop{false};
 };
 
 // How a frame keeps the strips its search reads: as the search's own doubles

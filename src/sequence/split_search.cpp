@@ -13,7 +13,10 @@ namespace {
 template <class Work>
 void on_threads(SharedSearch& search, int count, Work&& work) {
   items_on_threads(static_cast<int>(search.threads.size()), count,
-                   [&](int t, int item) { work(search.threads[static_cast<std::size_t>(t)], item); });
+                   [&](int t, int item) {
+                     if (!search.stop.load(std::memory_order_relaxed))
+                       work(search.threads[static_cast<std::size_t>(t)], item);
+                   });
 }
 
 void pass_frame(SplitSearch& split, FastSearch& frame, int k) {
@@ -205,7 +208,9 @@ std::vector<SceneSplit> split_search_prove(SplitSearch& split, SharedSearch& sea
         const std::pair<int, int> span{run.first, run.last};
         if (bounded && std::find(runs.begin(), runs.end(), span) == runs.end()) runs.push_back(span);
       }
-    if (runs.empty()) return rows;
+    // Stopped, the entries skipped stay bounded: the rows as they stand, to
+    // be thrown away.
+    if (runs.empty() || search.stop.load(std::memory_order_relaxed)) return rows;
     ++split.rounds;
     for (const auto& [first, last] : runs) settle_run(split, search, first, last);
   }

@@ -36,9 +36,6 @@ struct FramesOptions {
   std::string error;
 };
 
-// Where changes are allowed without a count, as --within alone allows them.
-constexpr int CHANGES_ANY = 1 << 30;
-
 // Options may come before, between or after the names, as "--bck N" or
 // "--bck=N"; "--" ends the options. --help and --version act as soon as
 // they are met.

@@ -27,6 +27,7 @@
 #include "programs/tessera-frames/frames_progress.h"
 #include "sequence/scene_cuts.h"
 #include "sequence/shared_search.h"
+#include "sequence/sequence_search.h"
 #include "sequence/split_search.h"
 #include "programs/tessera-frames/staged_outputs.h"
 #include "image/image.h"
@@ -143,33 +144,25 @@ std::string run_text(const std::vector<FrameNames>& frames, const SceneRun& run)
          " to " + quoted_name(last) + ")";
 }
 
-// What the search settled: every frame's colours, and what --compare tells
-// of the frames' own bests when the split found them.
-struct SearchOutcome {
-  std::vector<GlobalColours> colours;
-  bool split = false;
-  SceneCuts cuts;
-  std::vector<GlobalColours> own_colours;
-  std::vector<SummedTotal> own_total;
-};
+SequenceChoices sequence_choices(const FramesOptions& options) {
+  SequenceChoices choices;
+  choices.fixed = options.fixed;
+  choices.changes = options.changes;
+  choices.within = options.within;
+  choices.compare = options.compare;
+  choices.steady = options.steady;
+  return choices;
+}
 
-SearchOutcome search_sequence(const FramesOptions& options, const std::vector<FrameNames>& frames,
-                              SharedSearch& search, FramesProgress& progress) {
-  SearchOutcome outcome;
-  const int count = static_cast<int>(frames.size());
-  outcome.split = (options.changes && *options.changes > 0) || (options.within && !options.changes);
-  if (!outcome.split) {
-    const GlobalColours winner =
-        shared_search_winner(search, frames_progress_sink(progress), options.fixed,
-                             [&](int settled, int total) { frames_progress_search(progress, settled, total); });
-    outcome.colours.assign(static_cast<std::size_t>(count), winner);
-    return outcome;
-  }
-  SplitSearch split;
-  split_search_pass(split, search, options.fixed,
-                    [&](int passed, int total) { frames_progress_measure(progress, passed, total); });
-  outcome.cuts = scene_cuts_find(split, search, options.changes ? *options.changes : CHANGES_ANY, options.within,
-                                 options.compare);
+SequenceColours search_sequence(const SequenceChoices& choices, const std::vector<FrameNames>& frames,
+                                SharedSearch& search, FramesProgress& progress) {
+  SequenceSearchTold told;
+  told.lines = frames_progress_sink(progress);
+  told.settled = [&](int settled, int total) { frames_progress_search(progress, settled, total); };
+  told.passed = [&](int passed, int total) { frames_progress_measure(progress, passed, total); };
+  SequenceColours outcome = sequence_search(choices, search, told);
+  if (!outcome.split) return outcome;
+  const SplitSearch& split = outcome.split_search;
   const SceneSplit& chosen = outcome.cuts.chosen;
   frames_progress_line(progress, ("scene cuts: " + std::to_string(chosen.changes()) +
                                   (chosen.changes() == 1 ? " change" : " changes") + ", found in " +
@@ -177,15 +170,9 @@ SearchOutcome search_sequence(const FramesOptions& options, const std::vector<Fr
                                   " after the first pass (" + std::to_string(split.exact_measures) +
                                   " totals measured again exactly)\n")
                                      .c_str());
-  outcome.colours.resize(static_cast<std::size_t>(count));
   for (const SceneRun& run : chosen.runs) {
     const GlobalColours& c = split.list.combination[run.combination];
-    for (int k = run.first; k <= run.last; ++k) outcome.colours[static_cast<std::size_t>(k)] = c;
     frames_progress_line(progress, (run_text(frames, run) + ": " + colours_text(c) + "; error=" + sum_text(run.sum) + "\n").c_str());
-  }
-  for (int k = 0; k < count; ++k) {
-    outcome.own_colours.push_back(split.list.combination[split.own_combination[static_cast<std::size_t>(k)]]);
-    outcome.own_total.push_back(split.own_total[static_cast<std::size_t>(k)]);
   }
   return outcome;
 }
@@ -230,7 +217,8 @@ int run(const FramesOptions& options) {
     return refuse(*refused);
 
   FramesProgress progress = frames_progress_new(stderr, isatty(fileno(stderr)) == 1);
-  const SearchOutcome searched = search_sequence(options, frames, *search, progress);
+  const SequenceChoices choices = sequence_choices(options);
+  const SequenceColours searched = search_sequence(choices, frames, *search, progress);
   search.reset();  // the strips go before the frames are drawn
 
   if (!folder_exists && mkdir(options.output_dir.c_str(), NEW_FOLDER_MODE) != 0 && errno != EEXIST) {
@@ -250,13 +238,8 @@ int run(const FramesOptions& options) {
   StagedOutputs staged;
   staged_outputs_make_room(static_cast<std::size_t>(count) * (options.previews ? 2 : 1) + 1);
   const auto work_for = [&](std::size_t at) {
-    FrameWork work;
-    work.colours = searched.colours[at];
-    work.steady = options.steady;
-    work.search_alone = options.compare && !searched.split;
-    work.fixed = options.fixed;
-    work.threads = options.steady ? threads : 1;  // frames drawn side by side search alone on one thread each
-    return work;
+    // Frames drawn side by side search alone on one thread each.
+    return sequence_frame_work(choices, searched, static_cast<int>(at), options.steady ? threads : 1);
   };
   // Without steady cells the frames do not depend on each other: they are
   // drawn on the search's threads, and told and written in order after.
@@ -306,8 +289,8 @@ int run(const FramesOptions& options) {
     }
     shared_sum += summed_of(drawn->total);
     if (options.compare) {
-      const GlobalColours own_colours = searched.split ? searched.own_colours[at] : drawn->own_colours;
-      const SummedTotal own_total = searched.split ? searched.own_total[at] : summed_of(drawn->own_total);
+      const GlobalColours own_colours = searched.split ? sequence_own_colours(searched, k) : drawn->own_colours;
+      const SummedTotal own_total = searched.split ? sequence_own_total(searched, k) : summed_of(drawn->own_total);
       own_sum += own_total;
       line += "; alone " + colours_text(own_colours) + "; error=" + sum_text(own_total);
     }
