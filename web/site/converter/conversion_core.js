@@ -50,14 +50,22 @@
     });
   }
 
+  // The module's memory as it is now: a sequence's frames may have grown
+  // it, on another thread too, which leaves the views made before short.
+  function heap(module) {
+    const memory = module.wasmMemory?.buffer;
+    if (memory && module.HEAPU8.length !== memory.byteLength) module.HEAPU8 = new Uint8Array(memory);
+    return module.HEAPU8;
+  }
+
   function copyOut(module, pointer, length) {
-    return module.HEAPU8.slice(pointer, pointer + length);
+    return heap(module).slice(pointer, pointer + length);
   }
 
   // The string at pointer, copied out first: a decoder takes no view of
   // shared memory.
   function stringAt(module, pointer) {
-    return new TextDecoder().decode(copyOut(module, pointer, module.HEAPU8.indexOf(0, pointer) - pointer));
+    return new TextDecoder().decode(copyOut(module, pointer, heap(module).indexOf(0, pointer) - pointer));
   }
 
   // The name of the search kernels the module runs, as it gives it.
@@ -71,7 +79,8 @@
   function fillWarmPicture(module) {
     const input = module._tessera_input();
     const bytes = module._tessera_picture_bytes();
-    for (let i = 0; i < bytes; ++i) module.HEAPU8[input + i] = (i * 53) % 256;
+    const memory = heap(module);
+    for (let i = 0; i < bytes; ++i) memory[input + i] = (i * 53) % 256;
   }
 
   // Puts the picture into the module's input: null, or why it cannot be
@@ -79,7 +88,7 @@
   function loadPicture(module, rgb) {
     const pictureBytes = module._tessera_picture_bytes();
     if (rgb.length !== pictureBytes) return `the picture has ${rgb.length} bytes, not ${pictureBytes}`;
-    module.HEAPU8.set(rgb, module._tessera_input());
+    heap(module).set(rgb, module._tessera_input());
     return null;
   }
 
@@ -110,6 +119,80 @@
     const width = module._tessera_view_width();
     const height = module._tessera_view_height();
     return { width, height, rgb: copyOut(module, module._tessera_view_rgb(), width * height * 3) };
+  }
+
+  // The phases of a sequence's conversion as the module numbers them.
+  const SEQUENCE_PHASES = ['idle', 'searching', 'passing', 'drawing', 'done', 'failed', 'stopped'];
+  const A_NUMBER_NONE = -1;
+
+  // Takes the frames into the module for a search on threads: null, or why
+  // they cannot be converted.
+  function openSequence(module, frames, threads) {
+    const most = module._tessera_sequence_most_frames(threads);
+    if (frames.length > most) return `the converter holds at most ${most} frames`;
+    if (!module._tessera_sequence_open(frames.length, threads)) return `the memory for ${frames.length} frames cannot be had`;
+    for (let k = 0; k < frames.length; ++k) {
+      const refused = loadPicture(module, frames[k]);
+      if (refused) return `frame ${k + 1}: ${refused}`;
+      if (!module._tessera_sequence_add(k)) return `the memory for ${frames.length} frames cannot be had`;
+    }
+    return null;
+  }
+
+  // Starts the sequence's conversion with the choices of protocol.js; false
+  // for a choice out of range.
+  function startSequence(module, { fixed, changes = null, within = null, compare = false, steady = null }) {
+    return (
+      module._tessera_sequence_start(
+        ...startColours(fixed),
+        changes ?? A_NUMBER_NONE,
+        within ?? A_NUMBER_NONE,
+        compare ? 1 : 0,
+        steady ?? A_NUMBER_NONE,
+      ) === 1
+    );
+  }
+
+  function sequencePhase(module) {
+    return SEQUENCE_PHASES[module._tessera_sequence_phase()];
+  }
+
+  // The lines the sequence made since the last look, each ended by its
+  // line feed.
+  function sequenceLines(module) {
+    return stringAt(module, module._tessera_sequence_take_lines()).match(/[^\n]*\n/g) ?? [];
+  }
+
+  function sequenceTally(module) {
+    return {
+      type: MESSAGE.SEQUENCE_TALLY,
+      phase: sequencePhase(module),
+      done: module._tessera_sequence_done(),
+      count: module._tessera_sequence_count(),
+    };
+  }
+
+  // A finished sequence's files and summary, copied out.
+  function sequenceResult(module, count) {
+    const screenFiles = [];
+    for (let k = 0; k < count; ++k)
+      screenFiles.push(copyOut(module, module._tessera_sequence_screen_file(k), module._tessera_screen_file_bytes()));
+    const delta = copyOut(module, module._tessera_sequence_delta(), module._tessera_sequence_delta_bytes());
+    const summary = JSON.parse(stringAt(module, module._tessera_sequence_summary()));
+    return { screenFiles, delta, summary };
+  }
+
+  // Frame k of the last sequence as tessera-view draws it, or its preview;
+  // null when it cannot be drawn.
+  function sequenceView(module, frame, scale, border) {
+    if (!module._tessera_sequence_render_view(frame, scale, border)) return null;
+    const width = module._tessera_sequence_view_width();
+    const height = module._tessera_sequence_view_height();
+    return { width, height, rgb: copyOut(module, module._tessera_sequence_view_rgb(), width * height * 3) };
+  }
+  function sequencePreview(module, frame) {
+    const at = module._tessera_sequence_preview(frame);
+    return at === 0 ? null : { rgb: copyOut(module, at, module._tessera_picture_bytes()) };
   }
 
   // Progress lines gathered for send(message), as LINES_INTERVAL says.
@@ -162,6 +245,7 @@
     OUT_OF_MEMORY,
     compileModuleFile,
     instantiateConverter,
+    heap,
     copyOut,
     stringAt,
     kernelsName,
@@ -173,5 +257,13 @@
     createLineGatherer,
     createTally,
     createQueue,
+    openSequence,
+    startSequence,
+    sequencePhase,
+    sequenceLines,
+    sequenceTally,
+    sequenceResult,
+    sequenceView,
+    sequencePreview,
   });
 })();

@@ -38,6 +38,8 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
   let generation = 0;
   let threadSearch = null; // the search on threads, while the page has it
   let viewsFrom = null; // the search on threads, when it made the result shown
+  let framesFrom = null; // the search on threads, when it made the sequence shown
+  let sequenceOnCoordinator = false; // a sequence runs within the coordinator's one call
 
   function refuseWaiting(reason) {
     for (const waiting of answers.values()) waiting.reject(new Error(reason));
@@ -53,6 +55,7 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
     threadSearch?.end();
     threadSearch = null;
     viewsFrom = null;
+    framesFrom = null;
   }
 
   function fail(from, reason) {
@@ -89,6 +92,8 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
           if (threads > 0) startThreadSearch(own, message.relaxed === true, first ? faults.coordinator : null);
         }
         if (message.type === MESSAGE.DONE) viewsFrom = null;
+        if (message.type === MESSAGE.SEQUENCE_DONE) framesFrom = null;
+        if ([MESSAGE.SEQUENCE_DONE, MESSAGE.FAILED, MESSAGE.STOPPED].includes(message.type)) sequenceOnCoordinator = false;
         messages(message);
       }
     };
@@ -113,12 +118,15 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
       messages: (message) => {
         if (own !== generation) return;
         if (message.type === MESSAGE.DONE) viewsFrom = search;
+        if (message.type === MESSAGE.SEQUENCE_DONE) framesFrom = search;
         messages(message);
       },
       failed: (reason) => fail(own, reason),
-      unavailable: (rgb, fixed) => {
+      unavailable: (rgb, fixed, sequence) => {
         giveUp();
-        if (own === generation) coordinator.postMessage({ type: MESSAGE.CONVERT, rgb, fixed });
+        if (own !== generation) return;
+        if (sequence) postSequence(sequence);
+        else coordinator.postMessage({ type: MESSAGE.CONVERT, rgb, fixed });
       },
     });
     const giveUp = () => {
@@ -131,6 +139,24 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
     search.ready.catch(giveUp);
   }
 
+  function postSequence({ frames, choices }) {
+    sequenceOnCoordinator = true;
+    coordinator.postMessage({ type: MESSAGE.SEQUENCE, frames, choices });
+  }
+
+  // A sequence within the coordinator's one call hears no Stop: the
+  // coordinator is ended and a fresh one started, without a word of fault.
+  function renew() {
+    sequenceOnCoordinator = false;
+    ++generation;
+    coordinator.terminate();
+    endSearchWorkers();
+    endThreadSearch();
+    refuseWaiting('the converter was started again');
+    start();
+    queueMicrotask(() => messages({ type: MESSAGE.STOPPED }));
+  }
+
   start();
 
   return {
@@ -138,6 +164,8 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
     // search on threads draws the results it made.
     ask(message, transfer = []) {
       if (message.type === MESSAGE.VIEW && viewsFrom) return viewsFrom.view(message);
+      if (message.type === MESSAGE.FRAME_VIEW && framesFrom) return framesFrom.frameView(message);
+      if (message.type === MESSAGE.FRAME_PREVIEW && framesFrom) return framesFrom.framePreview(message);
       const id = ++requests;
       return new Promise((resolve, reject) => {
         answers.set(id, { resolve, reject });
@@ -148,6 +176,10 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
     // where the page has it, and a stop to wherever one runs.
     post(message) {
       if (message.type === MESSAGE.CONVERT && threadSearch) threadSearch.convert(message.rgb, message.fixed);
+      else if (message.type === MESSAGE.SEQUENCE) {
+        if (threadSearch) threadSearch.convertSequence(message.frames, message.choices);
+        else postSequence(message);
+      } else if (message.type === MESSAGE.STOP && sequenceOnCoordinator) renew();
       else {
         if (message.type === MESSAGE.STOP) threadSearch?.stop();
         coordinator.postMessage(message);

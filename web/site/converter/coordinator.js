@@ -79,7 +79,10 @@ const MODULE_FILE = RELAXED ? '../tessera_web_relaxed.wasm' : '../tessera_web.wa
 
 const compiledPromise = core.compileModuleFile(MODULE_FILE);
 const modulePromise = compiledPromise.then((compiled) =>
-  core.instantiateConverter(compiled, { onProgressLine: (line) => lineSink(line) }),
+  core.instantiateConverter(compiled, {
+    onProgressLine: (line) => lineSink(line),
+    onSequenceTick: () => sequenceTick(),
+  }),
 );
 
 // The engines make code fast only once it has run a while: this worker's own
@@ -99,7 +102,8 @@ function warmOwnCode(module) {
 
 modulePromise.then(
   (module) => {
-    postMessage({ type: MESSAGE.READY, relaxed: RELAXED });
+    // The most frames a sequence may have, counted for the most threads.
+    postMessage({ type: MESSAGE.READY, relaxed: RELAXED, mostFrames: module._tessera_sequence_most_frames(16) });
     try {
       warmOwnCode(module);
     } catch {
@@ -410,6 +414,81 @@ async function convertPicture(rgb, fixed) {
   postMessage({ type: MESSAGE.DONE, screenFile, preview, colours, ...outcome }, [screenFile.buffer, preview.buffer]);
 }
 
+// A sequence's conversion runs within one call of this worker's module, on
+// this worker's thread alone: the page is told of it as the module ticks,
+// and a Stop cannot reach it (the page ends this worker instead).
+const SEQUENCE_TALLY_INTERVAL = 50;
+let sequenceTick = () => {};
+let sequenceShown = false;
+
+async function convertSequence(frames, choices) {
+  const module = await modulePromise;
+  sequenceShown = false;
+  const refused = core.openSequence(module, frames, 1);
+  if (refused) {
+    postMessage({ type: MESSAGE.FAILED, reason: refused });
+    return;
+  }
+  let told = -Infinity;
+  sequenceTick = () => {
+    const now = performance.now();
+    if (now - told < SEQUENCE_TALLY_INTERVAL) return;
+    told = now;
+    for (const line of core.sequenceLines(module)) lines.gather(line);
+    lines.flush();
+    postMessage(core.sequenceTally(module));
+  };
+  try {
+    if (!core.startSequence(module, choices)) {
+      postMessage({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });
+      return;
+    }
+  } finally {
+    sequenceTick = () => {};
+  }
+  for (const line of core.sequenceLines(module)) lines.gather(line);
+  lines.flush();
+  if (core.sequencePhase(module) !== 'done') {
+    postMessage({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
+    return;
+  }
+  postMessage(core.sequenceTally(module));
+  const { screenFiles, delta, summary } = core.sequenceResult(module, frames.length);
+  sequenceShown = true;
+  postMessage(
+    {
+      type: MESSAGE.SEQUENCE_DONE,
+      screenFiles,
+      delta,
+      summary,
+      threads: false,
+      count: 1,
+      kernels: core.kernelsName(module),
+    },
+    [delta.buffer, ...screenFiles.map((file) => file.buffer)],
+  );
+}
+
+async function frameView({ id, frame, scale, border }) {
+  const module = await modulePromise;
+  const drawn = sequenceShown ? core.sequenceView(module, frame, scale, border) : null;
+  if (!drawn) {
+    postMessage({ type: MESSAGE.ANSWER, id, error: 'the frame could not be drawn' });
+    return;
+  }
+  postMessage({ type: MESSAGE.ANSWER, id, ...drawn }, [drawn.rgb.buffer]);
+}
+
+async function framePreview({ id, frame }) {
+  const module = await modulePromise;
+  const drawn = sequenceShown ? core.sequencePreview(module, frame) : null;
+  if (!drawn) {
+    postMessage({ type: MESSAGE.ANSWER, id, error: 'the frame could not be drawn' });
+    return;
+  }
+  postMessage({ type: MESSAGE.ANSWER, id, ...drawn }, [drawn.rgb.buffer]);
+}
+
 // The page's pictures: a decoded picture kept in the module for every fit
 // of it, each fit answered with the converter's input it gives, and the
 // result drawn as tessera-view draws it. Each answer carries the request's id.
@@ -420,7 +499,7 @@ async function takeSource({ id, rgba, width, height }) {
     postMessage({ type: MESSAGE.ANSWER, id, error: 'the picture is too large for the memory the page may use' });
     return;
   }
-  module.HEAPU8.set(rgba, at);
+  core.heap(module).set(rgba, at);
   postMessage({ type: MESSAGE.ANSWER, id });
 }
 
@@ -480,4 +559,8 @@ onmessage = (event) => {
     const entry = pool.find((candidate) => candidate.id === message.id);
     if (entry) dropFromPool(entry);
   } else if (message.type === MESSAGE.CONVERT) convert(message.rgb, message.fixed).catch(fatal);
+  else if (message.type === MESSAGE.SEQUENCE)
+    oneAtATime(() => convertSequence(message.frames, message.choices)).catch(fatal);
+  else if (message.type === MESSAGE.FRAME_VIEW) answering(frameView, message);
+  else if (message.type === MESSAGE.FRAME_PREVIEW) answering(framePreview, message);
 };

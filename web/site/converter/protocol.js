@@ -16,16 +16,31 @@
 //     answered by ANSWER { id, ... } (error: the reason, when it failed).
 //   SEARCH_WORKER { id, port }, SEARCH_WORKER_LOST { id }: a search worker
 //     joined by its channel, or one that stopped with an error.
+//   SEQUENCE { frames, choices }: convert the frames (each PICTURE_BYTES
+//     bytes) as tessera-frames does; choices: { fixed, changes, within,
+//     compare, steady }, changes, within (millionths of a per cent) and
+//     steady null for none. One at a time, as conversions are.
+//   FRAME_VIEW { id, frame, scale, border }, FRAME_PREVIEW { id, frame }:
+//     frame k of the last sequence finished as tessera-view draws it, or its
+//     preview ({ rgb }); answered by ANSWER as VIEW is.
 //   PLANT { fault }: for the tests alone, 'coordinator-search' (a trap after a
 //     few combinations) or 'coordinator-fit' (one in the first fit).
 // Coordinator, or the conversion on threads, to page:
-//   READY { relaxed }: the module has loaded (relaxed: the build with relaxed
+//   READY { relaxed, mostFrames }: the module has loaded (mostFrames: the
+//     most frames of a sequence it holds; relaxed: the build with relaxed
 //     SIMD).
 //   LINES { lines }: progress lines as the converter made them, in order.
 //   TALLY { settled, count }: combinations settled so far.
 //   DONE { screenFile, preview, colours, workers, stopped, kernels, threads }:
 //     the result; workers: how many search workers (or threads) answered,
 //     stopped: how many failed on the way, kernels: the search kernels' name.
+//   SEQUENCE_TALLY { phase, done, count }: how far a sequence is: phase
+//     'searching' (combinations settled), 'passing' (frames through the
+//     scene cuts' first pass) or 'drawing' (frames drawn).
+//   SEQUENCE_DONE { screenFiles, delta, summary, threads, count, kernels }:
+//     a sequence's result: each frame's screen file, the delta file, and
+//     what the program would tell of it (sequence_session.cpp); threads:
+//     whether on threads, count: how many.
 //   STOPPED, FAILED { reason }: a conversion stopped, or one that failed.
 //   FATAL { reason }: an error the coordinator cannot go on from; the page
 //     ends it and starts another.
@@ -49,11 +64,16 @@ globalThis.TesseraProtocol = Object.freeze({
   ANSWER: 'answer',
   SEARCH_WORKER: 'search-worker',
   SEARCH_WORKER_LOST: 'search-worker-lost',
+  SEQUENCE: 'sequence',
+  FRAME_VIEW: 'frame-view',
+  FRAME_PREVIEW: 'frame-preview',
   PLANT: 'plant',
   READY: 'ready',
   LINES: 'lines',
   TALLY: 'tally',
   DONE: 'done',
+  SEQUENCE_TALLY: 'sequence-tally',
+  SEQUENCE_DONE: 'sequence-done',
   STOPPED: 'stopped',
   FAILED: 'failed',
   FATAL: 'fatal',

@@ -45,8 +45,9 @@ function loadScript(src) {
 // alone: 'coordinator-search' plants a trap in a search thread.
 // messages(message) takes the coordinator's messages of a conversion;
 // failed(reason) is told once of a fault the module cannot go on from;
-// unavailable(rgb, fixed) is handed a conversion asked for of a module that
-// did not load, for the page to make some other way. ready resolves once
+// unavailable(rgb, fixed, sequence) is handed a conversion asked for of a
+// module that did not load, for the page to make some other way (sequence:
+// { frames, choices } for a sequence's). ready resolves once
 // the module is loaded, or rejects.
 export function createThreadSearch({ threads, relaxed, fault = null, messages, failed, unavailable }) {
   // The module's files lie at the site's root, beside the page.
@@ -192,8 +193,83 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
     }
   }
 
+  // A sequence's conversion, run by the module on a thread of its own that
+  // starts the search's; looked at as the picture's search is.
+  async function convertSequenceNow(frames, choices) {
+    let module;
+    try {
+      module = await modulePromise;
+    } catch {
+      unavailable(null, null, { frames, choices });
+      return;
+    }
+    const lines = core.createLineGatherer(messages);
+    run = { aborted: false };
+    try {
+      const refused = core.openSequence(module, frames, threads);
+      if (refused) {
+        messages({ type: MESSAGE.FAILED, reason: refused });
+        return;
+      }
+      if (!core.startSequence(module, choices)) {
+        messages({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });
+        return;
+      }
+      let told = -Infinity;
+      for (;;) {
+        await new Promise((resolve) => setTimeout(resolve, WATCH_INTERVAL));
+        if (ended) return;
+        const phase = core.sequencePhase(module);
+        const over = phase === 'done' || phase === 'failed' || phase === 'stopped';
+        for (const line of core.sequenceLines(module)) if (!run.aborted) lines.gather(line);
+        if (!run.aborted && (over || performance.now() - told >= WATCH_INTERVAL * 10)) {
+          lines.flush();
+          messages(core.sequenceTally(module));
+          told = performance.now();
+        }
+        if (over) break;
+      }
+      lines.flush();
+      const phase = core.sequencePhase(module);
+      if (run.aborted || phase === 'stopped') messages({ type: MESSAGE.STOPPED });
+      else if (phase === 'failed') messages({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
+      else {
+        const { screenFiles, delta, summary } = core.sequenceResult(module, frames.length);
+        sequenceShown = true;
+        messages({
+          type: MESSAGE.SEQUENCE_DONE,
+          screenFiles,
+          delta,
+          summary,
+          threads: true,
+          count: module._tessera_sequence_threads(),
+          kernels: core.kernelsName(module),
+        });
+      }
+    } catch (error) {
+      fail(error.message ?? String(error));
+    } finally {
+      run = null;
+    }
+  }
+  let sequenceShown = false;
+
   return {
     ready: modulePromise.then(() => {}),
+    convertSequence(frames, choices) {
+      oneAtATime(() => convertSequenceNow(frames, choices));
+    },
+    // Frame k of the last sequence, as the coordinator answers it.
+    async frameView({ frame, scale, border }) {
+      const drawn = sequenceShown ? core.sequenceView(await modulePromise, frame, scale, border) : null;
+      if (!drawn) throw new Error('the frame could not be drawn');
+      return drawn;
+    },
+    async framePreview({ frame }) {
+      const drawn = sequenceShown ? core.sequencePreview(await modulePromise, frame) : null;
+      if (!drawn) throw new Error('the frame could not be drawn');
+      return drawn;
+    },
     // Conversions run one at a time, as the coordinator's do.
     convert(rgb, fixed) {
       oneAtATime(() => convertOne(rgb, fixed));
@@ -202,7 +278,10 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
     stop() {
       if (!run || run.aborted) return;
       run.aborted = true;
-      modulePromise.then((module) => module._tessera_threads_stop());
+      modulePromise.then((module) => {
+        module._tessera_threads_stop();
+        module._tessera_sequence_stop();
+      });
     },
     // The screen picture of the last conversion finished, as the
     // coordinator's 'view' answers it.

@@ -15,10 +15,12 @@ import {
   centredCrop,
   clampCrop,
   cropAtTravel,
+  cropFromRelative,
   cropRegion,
   cropTravel,
   cropValueText,
   maxZoom,
+  relativeCrop,
   travelAxis,
   zoomAbout,
 } from './crop_geometry.js';
@@ -272,10 +274,19 @@ export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomVa
 
   return {
     // A new picture, with the frame centred at zoom 1.
-    show(bitmap) {
+    // relative: a crop as relativeCrop gives it, for another frame of a
+    // sequence to take the same one; else the crop is centred.
+    show(bitmap, relative = null) {
       picture = { bitmap, width: bitmap.width, height: bitmap.height };
-      crop = centredCrop(picture.width, picture.height);
+      crop = relative
+        ? clampCrop(picture.width, picture.height, cropFromRelative(picture.width, picture.height, relative))
+        : centredCrop(picture.width, picture.height);
       layout();
+    },
+    // The crop in proportion to the picture's size, which a picture of any
+    // other size takes alike.
+    get relativeCrop() {
+      return picture && crop ? relativeCrop(picture.width, picture.height, crop) : null;
     },
     clear() {
       picture = null;

@@ -27,6 +27,16 @@ export function centredCrop(width, height) {
   return { x: width / 2, y: height / 2, zoom: 1 };
 }
 
+// A crop in proportion to the picture's size: its centre as a share of the
+// width and the height, its zoom as it is (the zoom counts against the
+// largest frame that fits, whatever the size).
+export function relativeCrop(width, height, crop) {
+  return { x: crop.x / width, y: crop.y / height, zoom: crop.zoom };
+}
+export function cropFromRelative(width, height, relative) {
+  return { x: relative.x * width, y: relative.y * height, zoom: relative.zoom };
+}
+
 // The crop brought within bounds: the zoom within 1 to maxZoom, the frame
 // wholly on the picture.
 export function clampCrop(width, height, crop) {

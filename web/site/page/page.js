@@ -12,6 +12,7 @@ import { buildColourPicker, describeFixed, fixedColours, setColourPickerDisabled
 import { encodeP6 } from '../pictures/ppm.js';
 import { paintRgb } from './paint_rgb.js';
 import { readPictureFile } from '../pictures/picture_file.js';
+import { pixelsOf } from '../pictures/picture_intake.js';
 import { baseName, offerDownload } from './downloads.js';
 import { createConversionProgress } from './progress_panel.js';
 import { createResultPanel } from './result_panel.js';
@@ -24,6 +25,9 @@ import { wireSettings } from './page_settings.js';
 import { createPictureIntake } from '../pictures/picture_intake.js';
 import { CONVERTING, DONE, canConvert, createConversionLife, takesPicture } from './conversion_life.js';
 import { createPreparation } from '../pictures/preparation.js';
+import { createFrameStrip, frameNames } from './frame_strip.js';
+import { prepareFrames, readSequenceChoices } from './sequence_conversion.js';
+import { createSequenceResult } from './sequence_result.js';
 import '../converter/protocol.js';
 
 const MESSAGE = globalThis.TesseraProtocol;
@@ -78,8 +82,10 @@ const state = {
   restartReason: null, // why the converter was started again, until it is ready
   prepareFailed: false, // the message shown says that the input could not be made
   run: null, // the conversion under way
-  pendingFile: null, // a file dropped during a conversion
+  pendingFiles: null, // files dropped during a conversion
   startedAt: 0,
+  keepCrop: null, // the crop, in proportion, for the next frame of a sequence shown
+  mostFrames: null, // the most frames the converter holds
 };
 
 const life = createConversionLife((now) => {
@@ -269,6 +275,8 @@ function updateControls() {
   ui.convert.disabled = !(canConvert(life.state) && !intake.reading);
   ui.convert.hidden = !idle;
   ui.stop.hidden = idle;
+  $('sequence-choice').hidden = !frameStrip.active;
+  ui.convert.textContent = frameStrip.active ? `Convert ${frameStrip.frames.length} frames` : 'Convert';
   ui.fit.disabled = !fitted;
   $('turn-right').disabled = !(idle && !intake.reading);
   ui.barColourLabel.hidden = !(fitted && fitChosen() === FIT_INSIDE);
@@ -368,8 +376,9 @@ const intake = createPictureIntake({
       const { width, height } = shown;
       ui.pictureName.textContent =
         `${shown.fileName}: ${width} × ${height}${TURNED[shown.turns]}, fitted to ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}.`;
-      cropEditor.show(shown.bitmap);
+      cropEditor.show(shown.bitmap, state.keepCrop);
     }
+    state.keepCrop = null;
     // Once the editor has the picture, whose crop the settings are made of.
     life.go('picture');
     // Shown first, so that the editor has its room to lay the picture out in.
@@ -384,19 +393,69 @@ const intake = createPictureIntake({
   restored: () => preparation.start(),
 });
 
-function takeFile(file) {
-  if (!file) return;
+// One picture, or several: the frames of a sequence, the first shown.
+function takeFiles(files) {
+  files = files.filter(Boolean);
+  if (files.length === 0) return;
   if (!takesPicture(life.state)) {
     // Taken once the conversion ends, which it must not change midway.
-    state.pendingFile = file;
-    showNote(`“${file.name}” is taken as soon as this conversion ends.`);
+    state.pendingFiles = files;
+    const what = files.length === 1 ? `“${files[0].name}” is` : `The ${files.length} pictures are`;
+    showNote(`${what} taken as soon as this conversion ends.`);
     return;
   }
-  intake.take(file);
+  setStatus(files.length === 1 ? 'Reading the picture ...' : `Reading the first of ${files.length} frames ...`);
+  if (files.length > 1) {
+    frameStrip.set(files);
+    intake.take(frameStrip.currentFile);
+  } else {
+    frameStrip.clear();
+    intake.take(files[0]);
+  }
+  updateControls();
 }
 
 $('turn-right').addEventListener('click', () => {
   if (takesPicture(life.state) && !intake.reading) intake.turn();
+});
+
+// A frame's thumbnail, small and drawn by the browser where it can decode
+// the file; a P6 through the page's own reader.
+async function frameThumbnail(file) {
+  const THUMB_SIDE = 64;
+  try {
+    return await createImageBitmap(file, { resizeWidth: THUMB_SIDE, resizeQuality: 'low' });
+  } catch {
+    const picture = await readPictureFile(file);
+    if (picture.error) return null;
+    if (picture.bitmap) return picture.bitmap;
+    const { rgba, width, height } = pixelsOf(picture);
+    return createImageBitmap(new ImageData(rgba, width, height));
+  }
+}
+
+const frameStrip = createFrameStrip({
+  elements: {
+    section: $('sequence'),
+    list: $('frame-strip'),
+    summary: $('sequence-summary'),
+    previous: $('frame-previous'),
+    next: $('frame-next'),
+    single: $('sequence-single'),
+  },
+  onShow: (k) => {
+    state.keepCrop = cropEditor.relativeCrop;
+    intake.take(frameStrip.frames[k].file, intake.shown?.turns ?? 0);
+  },
+  onChange: () => updateControls(),
+  thumbnail: frameThumbnail,
+  onSingle: (file) => {
+    updateControls();
+    if (file && file.name !== intake.shown?.fileName) {
+      state.keepCrop = cropEditor.relativeCrop;
+      intake.take(file, intake.shown?.turns ?? 0);
+    }
+  },
 });
 
 wirePictureSources({
@@ -404,7 +463,7 @@ wirePictureSources({
   dropZone: ui.dropZone,
   pasteButton: $('paste-picture'),
   sampleButton: $('demo-picture'),
-  onFile: takeFile,
+  onFiles: takeFiles,
   onMessage: showMessage,
 });
 
@@ -439,17 +498,22 @@ function finishConversion(focusOn, event) {
   setColourPickerDisabled(false);
   updateControls();
   focusOn?.focus({ preventScroll: focusOn === ui.result });
-  const pending = state.pendingFile;
-  state.pendingFile = null;
+  frameStrip.setDisabled(false);
+  const pending = state.pendingFiles;
+  state.pendingFiles = null;
   if (pending) {
     showNote(null);
-    takeFile(pending);
+    takeFiles(pending);
   }
 }
 
 let conversionNumber = 0;
 ui.convert.addEventListener('click', async () => {
   if (ui.convert.disabled) return;
+  if (frameStrip.active) {
+    convertSequence();
+    return;
+  }
   const number = ++conversionNumber;
   // False once this conversion was given up while it waited (the converter
   // was started again).
@@ -495,6 +559,168 @@ ui.convert.addEventListener('click', async () => {
   state.convertPosted = true;
 });
 
+// The frames, each prepared as the one shown, converted as tessera-frames
+// converts them.
+async function convertSequence() {
+  const read = readSequenceChoices({
+    fixed: fixedColours(),
+    colours: document.querySelector('input[name="sequence-colours"]:checked').value,
+    changes: $('sequence-changes').value,
+    within: $('sequence-price').value,
+    compare: $('sequence-compare').checked,
+    steadyOn: $('sequence-steady-on').checked,
+    steady: $('sequence-steady').value,
+    previews: $('sequence-previews').checked,
+  });
+  if (read.error) {
+    setStatus(`The sequence cannot be converted: ${read.error}.`);
+    return;
+  }
+  const frames = [...frameStrip.frames];
+  if (state.mostFrames !== null && frames.length > state.mostFrames) {
+    setStatus(`The sequence cannot be converted: the converter holds at most ${state.mostFrames} frames, and there are ${frames.length}.`);
+    return;
+  }
+  const number = ++conversionNumber;
+  const stillOn = () => life.state === CONVERTING && number === conversionNumber && !state.stopAsked;
+  life.go('convert');
+  for (const key of ['milliseconds', 'workers', 'kernels', 'stopped', 'threads']) delete ui.status.dataset[key];
+  state.stopAsked = false;
+  state.convertPosted = false;
+  setColourPickerDisabled(true);
+  frameStrip.setDisabled(true);
+  updateControls();
+  ui.stop.focus();
+  state.startedAt = performance.now();
+  const prepared = await prepareFrames({
+    frames,
+    turns: intake.shown?.turns ?? 0,
+    fit: fitChosen(),
+    relative: cropEditor.relativeCrop,
+    bars: controls.barRgb(),
+    adjust: controls.adjustments(),
+    read: readPictureFile,
+    ask,
+    told: (k) => setStatus(`Preparing frame ${k + 1} of ${frames.length} ...`),
+    stillOn,
+  });
+  // The converter fits the picture shown again, as before.
+  try {
+    await intake.resend();
+  } catch {
+    // A converter started again is given it on its own.
+  }
+  if (life.state !== CONVERTING || number !== conversionNumber) return;
+  if (!prepared || state.stopAsked) {
+    finishConversion(ui.convert, 'stopped');
+    setStatus('Stopped. Ready to convert.');
+    return;
+  }
+  if (prepared.failed) {
+    const { k, name, reason } = prepared.failed;
+    finishConversion(ui.convert, 'failed');
+    setStatus(`Frame ${k + 1}, “${name}”, cannot be used: ${reason}. Take it out (✕) and convert again; the other frames are kept.`);
+    return;
+  }
+  const names = frameNames(frames);
+  state.run = {
+    sequence: true,
+    key: settingsKey(),
+    names,
+    inputs: prepared.inputs,
+    choices: read.choices,
+    options: read.options,
+    previews: $('sequence-previews').checked,
+    lines: [],
+    saved: progress.begin(),
+  };
+  setStatus(`Converting ${frames.length} frames ...`);
+  await converter.searchWorkersReady();
+  if (!stillOn()) {
+    if (life.state === CONVERTING && number === conversionNumber) conversionStopped();
+    return;
+  }
+  converter.post({ type: MESSAGE.SEQUENCE, frames: prepared.inputs.map((rgb) => rgb.slice()), choices: read.choices });
+  state.convertPosted = true;
+}
+
+// "about 12 s left", from the share done since the start.
+function timeLeft(done, count) {
+  if (done <= 0 || done >= count) return '';
+  const spent = (performance.now() - state.startedAt) / 1000;
+  return `, about ${Math.ceil((spent / done) * (count - done))} s left`;
+}
+
+function sequenceTally({ phase, done, count }) {
+  if (phase === 'searching') {
+    progress.tally({ settled: done, count });
+    setStatus(`Searching the colours for every frame: ${done} of ${count} combinations settled${timeLeft(done, count)} ...`);
+  } else if (phase === 'passing') {
+    setStatus(`Scene cuts: frame ${done} of ${count} measured under every combination${timeLeft(done, count)} ...`);
+  } else if (phase === 'drawing') {
+    ui.ditherProgress.max = count;
+    ui.ditherProgress.value = done;
+    ui.ditherTally.textContent = `frame ${done} of ${count}`;
+    setStatus(`Drawing frame ${Math.min(done + 1, count)} of ${count} ...`);
+  }
+}
+
+function sequenceDone(message) {
+  const run = state.run;
+  const milliseconds = performance.now() - state.startedAt;
+  ui.result.hidden = true;
+  sequenceResult
+    .show({
+      base: run.names[0],
+      names: run.names,
+      inputs: run.inputs,
+      screenFiles: message.screenFiles,
+      delta: message.delta,
+      summary: message.summary,
+      choices: run.choices,
+      options: run.options,
+      previews: run.previews,
+    })
+    .catch((error) => showMessage(`The files could not be made: ${error.message}.`));
+  ui.status.dataset.milliseconds = String(milliseconds);
+  ui.status.dataset.threads = String(message.threads === true);
+  ui.status.dataset.kernels = message.kernels;
+  ui.status.dataset.workers = String(message.count);
+  finishConversion($('sequence-result'), 'done');
+  $('sequence-result').scrollIntoView({ block: 'nearest' });
+  const where = message.threads ? workersRun(message.count, 0, true) : "the converter's own thread";
+  setStatus(`Converted ${run.names.length} frames in ${(milliseconds / 1000).toFixed(2)} s on ${where}: done`);
+}
+
+const sequenceResult = createSequenceResult({
+  elements: {
+    section: $('sequence-result'),
+    play: $('player-play'),
+    back: $('player-back'),
+    forward: $('player-forward'),
+    timeline: $('player-timeline'),
+    cuts: $('player-cuts'),
+    rate: $('player-rate'),
+    loop: $('player-loop'),
+    scale: $('player-scale'),
+    canvas: $('player-canvas'),
+    frameText: $('player-frame'),
+    marks: $('player-marks'),
+    lines: $('sequence-lines'),
+    downloadZip: $('download-zip'),
+    downloadAnimation: $('download-animation'),
+  },
+  ask,
+});
+frameStrip.setDuration((count) => {
+  const rate = sequenceResult.rate();
+  return `, ${(count / rate).toFixed(1)} s at ${rate} frames a second`;
+});
+$('player-rate').addEventListener('change', () => frameStrip.setDuration((count) => {
+  const rate = sequenceResult.rate();
+  return `, ${(count / rate).toFixed(1)} s at ${rate} frames a second`;
+}));
+
 ui.stop.addEventListener('click', () => {
   if (life.state !== CONVERTING || state.stopAsked) return;
   state.stopAsked = true;
@@ -509,6 +735,10 @@ function conversionStopped() {
 
 async function takeMessage(message) {
   if (message.type === MESSAGE.READY) {
+    if (message.mostFrames) {
+      state.mostFrames = message.mostFrames;
+      $('sequence-limit').textContent = `The converter holds up to ${message.mostFrames} frames of 224 × 283 in a sequence.`;
+    }
     const reason = state.restartReason;
     state.restartReason = null;
     if (intake.shown) {
@@ -520,7 +750,7 @@ async function takeMessage(message) {
         return;
       }
     }
-    if (!reason) setStatus('Choose a picture.');
+    if (!reason && !intake.shown) setStatus('Choose a picture.');
     if (intake.shown) await preparation.start();
     // Said once the input is made again, so that it stays in view.
     if (reason) {
@@ -535,12 +765,23 @@ async function takeMessage(message) {
     }
   } else if (message.type === MESSAGE.TALLY) {
     progress.tally(message);
+  } else if (message.type === MESSAGE.SEQUENCE_TALLY) {
+    if (state.run?.sequence) sequenceTally(message);
+  } else if (message.type === MESSAGE.SEQUENCE_DONE) {
+    try {
+      sequenceDone(message);
+    } catch (error) {
+      finishConversion(ui.convert, 'failed');
+      setStatus(`The result could not be shown: ${error.message}.`);
+    }
   } else if (message.type === MESSAGE.SEARCH_WORKER_DROPPED) {
     converter.endSearchWorker(message.id);
   } else if (message.type === MESSAGE.DONE) {
     try {
       const run = state.run;
       const { key, rgb, lines } = run;
+      sequenceResult.clear();
+      ui.result.hidden = false;
       resultPanel.show({ key, rgb, lines, colours: message.colours, screenFile: message.screenFile, name: state.name }, message.preview);
       // The whole conversion as a person waits for it: from the click to
       // the files on offer, workers' start-up and dithering included.

@@ -17,7 +17,7 @@ const OPAQUE = 255;
 
 // The converter's RGBA for a picture read: a 224 x 283 P6 taken as it is,
 // which the module copies through unscaled, or the decoded pixels.
-function pixelsOf(picture) {
+export function pixelsOf(picture) {
   if (!picture.exact) return { rgba: picture.rgba, width: picture.bitmap.width, height: picture.bitmap.height };
   const rgba = new Uint8ClampedArray(PICTURE_WIDTH * PICTURE_HEIGHT * RGBA);
   for (let i = 0, o = 0; o < rgba.length; i += 3, o += RGBA) {
@@ -105,7 +105,9 @@ export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, bus
     get reading() {
       return reading > 0;
     },
-    async take(file) {
+    // turns: quarter turns right to give it at once (another frame of a
+    // sequence, turned as the one before).
+    async take(file, turns = 0) {
       const number = ++latest;
       begin();
       try {
@@ -120,13 +122,25 @@ export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, bus
           await keepShown();
           return false;
         }
-        const pixels = pixelsOf(picture);
+        let pixels = pixelsOf(picture);
+        let bitmap = picture.bitmap ?? null;
+        const turned = picture.exact ? 0 : turns % 4;
+        if (turned > 0) {
+          for (let t = 0; t < turned; ++t) pixels = turnedRight(pixels.rgba, pixels.width, pixels.height);
+          bitmap?.close();
+          try {
+            bitmap = await makeBitmap(pixels.rgba, pixels.width, pixels.height);
+          } catch (error) {
+            if (number === latest) refuse(`The picture could not be turned: ${error.message}.`);
+            return false;
+          }
+        }
         const next = {
           fileName: file.name,
           number,
-          turns: 0,
+          turns: turned,
           exact: Boolean(picture.exact),
-          bitmap: picture.bitmap ?? null,
+          bitmap,
           width: pixels.width,
           height: pixels.height,
           pixels,

@@ -5,6 +5,30 @@
 
 const IMAGE = 'image/';
 
+// The files of a folder's entry, and of its folders, in no particular order.
+async function filesOfEntry(entry) {
+  if (entry.isFile) return [await new Promise((resolve, reject) => entry.file(resolve, reject))];
+  if (!entry.isDirectory) return [];
+  const reader = entry.createReader();
+  const files = [];
+  // A reader gives a folder's entries a batch at a time, until an empty one.
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) break;
+    for (const child of batch) files.push(...(await filesOfEntry(child)));
+  }
+  return files;
+}
+
+// What was dropped: its files, and those in any folder dropped.
+async function droppedFiles(data) {
+  const entries = [...(data.items ?? [])].map((item) => item.webkitGetAsEntry?.()).filter(Boolean);
+  if (!entries.some((entry) => entry.isDirectory)) return [...data.files];
+  const files = [];
+  for (const entry of entries) files.push(...(await filesOfEntry(entry)));
+  return files;
+}
+
 // The picture of a paste: among its files, or among its items as a file.
 function pastedPicture(data) {
   return (
@@ -13,8 +37,9 @@ function pastedPicture(data) {
   );
 }
 
-export function wirePictureSources({ chooser, dropZone, pasteButton, sampleButton, onFile, onMessage }) {
-  chooser.addEventListener('change', () => onFile(chooser.files[0]));
+export function wirePictureSources({ chooser, dropZone, pasteButton, sampleButton, onFiles, onMessage }) {
+  const onFile = (file) => onFiles([file]);
+  chooser.addEventListener('change', () => onFiles([...chooser.files]));
 
   // Pasted anywhere on the page (a copied screenshot, say).
   document.addEventListener('paste', (event) => {
@@ -65,6 +90,6 @@ export function wirePictureSources({ chooser, dropZone, pasteButton, sampleButto
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     dropZone.classList.remove('dragging');
-    onFile(event.dataTransfer.files[0]);
+    droppedFiles(event.dataTransfer).then(onFiles, (error) => onMessage(`The dropped files could not be read: ${error.message}.`));
   });
 }

@@ -13,7 +13,7 @@ const FILTER_NONE = 0;
 const RGB_BYTES = 3;
 const IHDR_LENGTH = 13;
 
-function chunk(type, data) {
+export function pngChunk(type, data) {
   const bytes = new Uint8Array(12 + data.length);
   const view = new DataView(bytes.buffer);
   view.setUint32(0, data.length);
@@ -23,13 +23,15 @@ function chunk(type, data) {
   return bytes;
 }
 
-async function zlib(bytes) {
+export async function zlib(bytes) {
   const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
-// rgb: width * height * 3 bytes, row by row. Resolves to a Blob.
-export async function encodePngRgb(rgb, width, height) {
+export const PNG_SIGNATURE = SIGNATURE;
+
+// The IHDR chunk's data for 8-bit RGB.
+export function rgbHeader(width, height) {
   const header = new Uint8Array(IHDR_LENGTH);
   const view = new DataView(header.buffer);
   view.setUint32(0, width);
@@ -37,17 +39,27 @@ export async function encodePngRgb(rgb, width, height) {
   header[8] = BIT_DEPTH;
   header[9] = COLOUR_TYPE_RGB;
   // Compression, filter method and interlace: the only ones PNG defines, none.
+  return header;
+}
+
+// The rows of rgb, each after its filter byte (none), as IDAT compresses them.
+export function filteredRows(rgb, width, height) {
   const rowBytes = width * RGB_BYTES;
   const filtered = new Uint8Array(height * (rowBytes + 1));
   for (let y = 0; y < height; ++y) {
     filtered[y * (rowBytes + 1)] = FILTER_NONE;
     filtered.set(rgb.subarray(y * rowBytes, (y + 1) * rowBytes), y * (rowBytes + 1) + 1);
   }
+  return filtered;
+}
+
+// rgb: width * height * 3 bytes, row by row. Resolves to a Blob.
+export async function encodePngRgb(rgb, width, height) {
   const parts = [
     new Uint8Array(SIGNATURE),
-    chunk('IHDR', header),
-    chunk('IDAT', await zlib(filtered)),
-    chunk('IEND', new Uint8Array(0)),
+    pngChunk('IHDR', rgbHeader(width, height)),
+    pngChunk('IDAT', await zlib(filteredRows(rgb, width, height))),
+    pngChunk('IEND', new Uint8Array(0)),
   ];
   return new Blob(parts, { type: 'image/png' });
 }
