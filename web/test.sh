@@ -41,7 +41,7 @@ if [[ -z ${TESSERA_NATIVE:-} ]]; then
   native_build=$root/build-web/native
   cmake -S "$root" -B "$native_build" -DCMAKE_BUILD_TYPE=Release -DTESSERA_WERROR=ON \
     -DTESSERA_BUILD_TESTS=OFF -DTESSERA_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$native_build" --target tessera tessera-view fixed_colours -j "$jobs"
+  cmake --build "$native_build" --target tessera tessera-view tessera-frames fixed_colours -j "$jobs"
   export TESSERA_NATIVE=$native_build/bin/tessera
 fi
 

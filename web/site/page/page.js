@@ -404,7 +404,6 @@ function takeFiles(files) {
     showNote(`${what} taken as soon as this conversion ends.`);
     return;
   }
-  setStatus(files.length === 1 ? 'Reading the picture ...' : `Reading the first of ${files.length} frames ...`);
   if (files.length > 1) {
     frameStrip.set(files);
     intake.take(frameStrip.currentFile);
@@ -736,8 +735,10 @@ function conversionStopped() {
 async function takeMessage(message) {
   if (message.type === MESSAGE.READY) {
     if (message.mostFrames) {
-      state.mostFrames = message.mostFrames;
-      $('sequence-limit').textContent = `The converter holds up to ${message.mostFrames} frames of 224 × 283 in a sequence.`;
+      // For the tests alone: ?test-most-frames=N holds the limit lower.
+      const asked = Number.parseInt(new URLSearchParams(window.location.search).get('test-most-frames') ?? '', 10);
+      state.mostFrames = Number.isInteger(asked) && asked > 0 ? Math.min(asked, message.mostFrames) : message.mostFrames;
+      $('sequence-limit').textContent = `The converter holds up to ${state.mostFrames} frames in a sequence.`;
     }
     const reason = state.restartReason;
     state.restartReason = null;

@@ -5,38 +5,14 @@
 // colours and steady cells.
 
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
-import os from 'node:os';
-import path from 'node:path';
-import { promisify } from 'node:util';
+import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 
-import { CONVERSION_TIMEOUT_MS, readDownload } from '../support/page_driver.mjs';
-import { nativeProgram, SAMPLE_PPM } from '../support/paths.mjs';
-import { assertSameBytes } from '../support/same_bytes.mjs';
+import { readDownload } from '../support/page_driver.mjs';
+import { SAMPLE_PPM } from '../support/paths.mjs';
 import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
 import { bandsPng } from '../support/pictures.mjs';
-
-const run = promisify(execFile);
-const HEADER = 'P6\n224 283\n255\n';
-
-function framesProgram() {
-  return path.join(path.dirname(nativeProgram()), 'tessera-frames');
-}
-
-// The sample shifted right by shift pixels and darkened to percent, as a P6.
-function shiftedSample(sample, shift, percent) {
-  const rgb = sample.subarray(HEADER.length);
-  const out = Buffer.alloc(rgb.length);
-  for (let y = 0; y < 283; ++y)
-    for (let x = 0; x < 224; ++x)
-      for (let c = 0; c < 3; ++c) {
-        const from = Math.max(0, x - shift);
-        out[(y * 224 + x) * 3 + c] = Math.round((rgb[(y * 224 + from) * 3 + c] * percent) / 100);
-      }
-  return Buffer.concat([Buffer.from(HEADER, 'latin1'), out]);
-}
+import { assertNativeGivesTheZip, chooseFrames, convertSequence, shiftedSample } from '../support/sequence_pages.mjs';
 
 // A picture of another size (320 x 240), which the page crops to fill.
 function otherSizePicture() {
@@ -48,63 +24,7 @@ function otherSizePicture() {
   ]);
 }
 
-async function unzip(bytes, folder) {
-  const zip = path.join(folder, 'frames.zip');
-  await writeFile(zip, bytes);
-  await run('python3', ['-c', 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])', zip, folder]);
-  await rm(zip);
-}
-
-// The zip's COMMAND.txt run natively in a folder of the zip's frames; every
-// file of OUT against the zip's.
-async function assertNativeGivesTheZip(zipBytes, scratch) {
-  const folder = await mkdtemp(path.join(scratch, 'zip-'));
-  await unzip(zipBytes, folder);
-  const command = (await readFile(path.join(folder, 'COMMAND.txt'), 'utf8')).trim();
-  assert.match(command, /^tessera-frames /);
-  await mkdir(path.join(folder, 'native'));
-  // The command's names are quoted for a shell; run it in one.
-  await run('bash', ['-c', `cd "$1" && "$2" ${command.slice('tessera-frames '.length).replace(' OUT ', ' native/OUT ').replace('--delta SEQUENCE.delta', '--delta native/SEQUENCE.delta')}`, 'bash', folder, framesProgram()], {
-    maxBuffer: 1 << 24,
-  });
-  const native = [...(await readdir(path.join(folder, 'native', 'OUT'))), 'SEQUENCE.delta'];
-  const zipFiles = (await readdir(folder)).filter((name) => name.endsWith('.bin') || name.endsWith('.preview.ppm') || name === 'SEQUENCE.delta');
-  assert.deepEqual([...zipFiles].sort(), [...native].sort(), 'the same files');
-  for (const name of native) {
-    const from = name === 'SEQUENCE.delta' ? path.join(folder, 'native', name) : path.join(folder, 'native', 'OUT', name);
-    assertSameBytes(await readFile(path.join(folder, name)), await readFile(from), name);
-  }
-  return { folder, command };
-}
-
-async function chooseFrames(page, scratch, files) {
-  const paths = [];
-  for (const [name, bytes] of files) {
-    const at = path.join(scratch, name);
-    await writeFile(at, bytes);
-    paths.push(at);
-  }
-  await (await page.$('#picture')).uploadFile(...paths);
-  await page.waitForFunction((count) => document.querySelectorAll('#frame-strip li').length === count, { timeout: 30_000 }, files.length);
-  await page.waitForFunction(() => !document.getElementById('convert').disabled, { timeout: 60_000 });
-}
-
-// Clicks Convert and waits for this conversion's end: the time it took is
-// set only once it is done.
-async function convertSequence(page) {
-  await page.evaluate(() => delete document.getElementById('status').dataset.milliseconds);
-  await page.click('#convert');
-  await page.waitForFunction(
-    () => {
-      const status = document.getElementById('status');
-      return 'milliseconds' in status.dataset || /failed|cannot|Stopped|stopped/.test(status.textContent);
-    },
-    { timeout: CONVERSION_TIMEOUT_MS },
-  );
-  return page.$eval('#status', (element) => element.textContent);
-}
-
-async function frames(scratch) {
+async function frames() {
   const sample = await readFile(SAMPLE_PPM);
   return [
     ['f0.ppm', sample],
@@ -122,7 +42,7 @@ for (const isolated of [false, true]) {
 
     test('one set of colours for every frame: the zip is what tessera-frames writes', async () => {
       const { page } = shared.session;
-      await chooseFrames(page, shared.scratch, await frames(shared.scratch));
+      await chooseFrames(page, shared.scratch, await frames());
       assert.equal(await page.$eval('#convert', (b) => b.textContent), 'Convert 4 frames');
       const status = await convertSequence(page);
       assert.match(status, isolated ? /on 2 threads: done$/ : /on the converter's own thread: done$/);
