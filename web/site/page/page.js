@@ -276,6 +276,7 @@ function updateControls() {
   ui.convert.hidden = !idle;
   ui.stop.hidden = idle;
   $('sequence-choice').hidden = !frameStrip.active;
+  $('dither-label').textContent = frameStrip.active ? 'frames drawn' : 'lines dithered';
   ui.convert.textContent = frameStrip.active ? `Convert ${frameStrip.frames.length} frames` : 'Convert';
   ui.fit.disabled = !fitted;
   $('turn-right').disabled = !(idle && !intake.reading);
@@ -656,11 +657,14 @@ function sequenceTally({ phase, done, count }) {
     setStatus(`Searching the colours for every frame: ${done} of ${count} combinations settled${timeLeft(done, count)} ...`);
   } else if (phase === 'passing') {
     setStatus(`Scene cuts: frame ${done} of ${count} measured under every combination${timeLeft(done, count)} ...`);
-  } else if (phase === 'drawing') {
+  } else if (phase === 'drawing' || phase === 'done') {
+    // Every combination is settled by now, though the last tally of them
+    // may not have come.
+    ui.searchProgress.value = ui.searchProgress.max;
     ui.ditherProgress.max = count;
     ui.ditherProgress.value = done;
-    ui.ditherTally.textContent = `frame ${done} of ${count}`;
-    setStatus(`Drawing frame ${Math.min(done + 1, count)} of ${count} ...`);
+    ui.ditherTally.textContent = `${done} of ${count}`;
+    if (phase === 'drawing') setStatus(`Drawing frame ${Math.min(done + 1, count)} of ${count}${timeLeft(done, count)} ...`);
   }
 }
 

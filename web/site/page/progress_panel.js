@@ -28,11 +28,14 @@ export function createConversionProgress({ log, searchProgress, searchTally, dit
         searchMax: searchProgress.max,
         searchTally: searchTally.textContent,
         dither: ditherProgress.value,
+        ditherMax: ditherProgress.max,
         ditherTally: ditherTally.textContent,
       };
       log.replaceChildren();
       searchProgress.value = 0;
       searchTally.textContent = '';
+      // A sequence's bar counts frames; a picture's, its lines.
+      ditherProgress.max = PICTURE_HEIGHT;
       ditherProgress.value = 0;
       ditherTally.textContent = '';
       lastAnnounced = performance.now();
@@ -43,6 +46,7 @@ export function createConversionProgress({ log, searchProgress, searchTally, dit
       searchProgress.max = saved.searchMax;
       searchProgress.value = saved.search;
       searchTally.textContent = saved.searchTally;
+      ditherProgress.max = saved.ditherMax;
       ditherProgress.value = saved.dither;
       ditherTally.textContent = saved.ditherTally;
     },

@@ -5,53 +5,14 @@
 // screenshot folder (the README and web/README.md show them).
 
 import assert from 'node:assert/strict';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { BROWSER_KIND } from '../support/browser.mjs';
 import { choosePicture, convert, waitForPreparedInput } from '../support/page_driver.mjs';
-import { SCREENSHOT_DIR } from '../support/paths.mjs';
 import { bandsPng } from '../support/pictures.mjs';
+import { checkScreens } from '../support/screens.mjs';
 import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
-
-const SCREENS = [
-  { width: 320, height: 640 },
-  { width: 390, height: 844 },
-  { width: 768, height: 1024 },
-  { width: 1280, height: 800 },
-  { width: 1920, height: 1080 },
-];
-const SHOT_WIDTHS = [390, 1280];
-
-// How far the page reaches past the right edge of the window, and the
-// widest element that does.
-function overflow(page) {
-  return page.evaluate(() => {
-    const width = document.documentElement.clientWidth;
-    let widest = null;
-    for (const element of document.querySelectorAll('body *')) {
-      const r = element.getBoundingClientRect();
-      if (r.width > 0 && r.right > width + 0.5 && (!widest || r.right > widest.right))
-        widest = { what: element.id || element.tagName, right: Math.round(r.right) };
-    }
-    return { scroll: document.documentElement.scrollWidth - width, widest };
-  });
-}
-
-async function checkScreens(page, when, shots) {
-  for (const screen of SCREENS) {
-    await page.setViewport(screen);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    const { scroll, widest } = await overflow(page);
-    assert.ok(scroll <= 0 && widest === null, `${when}, ${screen.width} px: ${scroll} px too wide, ${JSON.stringify(widest)}`);
-    if (shots && SHOT_WIDTHS.includes(screen.width)) {
-      await mkdir(SCREENSHOT_DIR, { recursive: true });
-      const shot = path.join(SCREENSHOT_DIR, `page-${screen.width}-${when}-${BROWSER_KIND}.png`);
-      await page.screenshot({ path: shot, fullPage: screen.width < 1000 });
-    }
-  }
-}
 
 describe('the page on any screen', () => {
   const shared = {}; // scratch, server, browser, session
