@@ -13,6 +13,7 @@ import { encodeP6 } from '../pictures/ppm.js';
 import { paintRgb } from './paint_rgb.js';
 import { readPictureFile } from '../pictures/picture_file.js';
 import { pixelsOf } from '../pictures/picture_intake.js';
+import { animationFrames, readFrameSource } from '../pictures/animation_file.js';
 import { baseName, offerDownload } from './downloads.js';
 import { createConversionProgress } from './progress_panel.js';
 import { createResultPanel } from './result_panel.js';
@@ -361,7 +362,7 @@ function showNote(text) {
 const TURNED = ['', ', turned 90° right', ', turned 180°', ', turned 90° left'];
 
 const intake = createPictureIntake({
-  read: readPictureFile,
+  read: readFrameSource,
   ask,
   makeBitmap: (rgba, width, height) => createImageBitmap(new ImageData(rgba, width, height)),
   accept: (shown, before) => {
@@ -394,8 +395,46 @@ const intake = createPictureIntake({
   restored: () => preparation.start(),
 });
 
+// The frames that files make: each still picture one, each animated GIF or
+// PNG its frames in order, the files by name; null where an animation
+// cannot be read (told on the page). delays: an animation's frame times.
+async function framesOf(files) {
+  const sorted = [...files].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  const frames = [];
+  const delays = [];
+  for (const file of sorted) {
+    let animation = null;
+    try {
+      animation = await animationFrames(file);
+    } catch (error) {
+      animation = { error: error.message };
+    }
+    if (animation?.error) {
+      showMessage(`“${file.name}” cannot be used: ${animation.error}.`);
+      return null;
+    }
+    if (!animation) {
+      frames.push({ file, name: file.name });
+      continue;
+    }
+    for (const frame of animation.frames) {
+      frames.push({ file: frame, name: frame.name });
+      delays.push(frame.delay);
+    }
+  }
+  return { frames, delays };
+}
+
+// The player's rate for an animation: its frames' usual time, as a whole
+// number of frames a second.
+function rateFor(delays) {
+  const sorted = [...delays].sort((a, b) => a - b);
+  const usual = sorted[Math.floor(sorted.length / 2)];
+  return Math.min(60, Math.max(1, Math.round(1000 / usual)));
+}
+
 // One picture, or several: the frames of a sequence, the first shown.
-function takeFiles(files) {
+async function takeFiles(files) {
   files = files.filter(Boolean);
   if (files.length === 0) return;
   if (!takesPicture(life.state)) {
@@ -405,12 +444,15 @@ function takeFiles(files) {
     showNote(`${what} taken as soon as this conversion ends.`);
     return;
   }
-  if (files.length > 1) {
-    frameStrip.set(files);
+  const taken = await framesOf(files);
+  if (!taken) return;
+  if (taken.frames.length > 1) {
+    if (taken.delays.length > 0) $('player-rate').value = String(rateFor(taken.delays));
+    frameStrip.set(taken.frames, { ordered: true });
     intake.take(frameStrip.currentFile);
   } else {
     frameStrip.clear();
-    intake.take(files[0]);
+    intake.take(taken.frames[0].file);
   }
   updateControls();
 }
@@ -424,7 +466,8 @@ $('turn-right').addEventListener('click', () => {
 async function frameThumbnail(file) {
   const THUMB_SIDE = 64;
   try {
-    return await createImageBitmap(file, { resizeWidth: THUMB_SIDE, resizeQuality: 'low' });
+    const source = file.decoded ? new ImageData(file.decoded.rgba, file.decoded.width, file.decoded.height) : file;
+    return await createImageBitmap(source, { resizeWidth: THUMB_SIDE, resizeQuality: 'low' });
   } catch {
     const picture = await readPictureFile(file);
     if (picture.error) return null;
@@ -599,7 +642,7 @@ async function convertSequence() {
     relative: cropEditor.relativeCrop,
     bars: controls.barRgb(),
     adjust: controls.adjustments(),
-    read: readPictureFile,
+    read: readFrameSource,
     ask,
     told: (k) => setStatus(`Preparing frame ${k + 1} of ${frames.length} ...`),
     stillOn,

@@ -8,7 +8,6 @@ import { looksLikeP6, parseP6, p6Rgba } from './ppm.js';
 import { announcedSize } from './picture_size.js';
 import { jpegEndsWhole, looksLikeJpeg } from './jpeg_end.js';
 import { undecodableKind, unusableKind } from './file_kind.js';
-import { gifFrameCount, looksLikeGif } from './gif_frames.js';
 import { PNG_SIGNATURE, decodePng, pngHasTransparency } from './png_decode.js';
 
 // Enough for the size in the header of every format known here, even behind
@@ -146,9 +145,6 @@ export async function readPictureFile(file) {
     return { error: `its pixels cannot be read (${error.message})` };
   }
   const notes = [];
-  if (looksLikeGif(head) && gifFrameCount(new Uint8Array(await file.arrayBuffer())) > 1) {
-    notes.push('It is an animated GIF: its first frame is used.');
-  }
   if (hasTransparency(rgba)) notes.push(TRANSPARENCY_NOTE);
   return { bitmap, rgba, note: notes.length > 0 ? notes.join(' ') : null };
 }

@@ -183,7 +183,7 @@ describe('a file the page cannot use', () => {
     });
   }
 
-  // A GIF of 1 x 1 pixel with a colour table of two, and one or two frames
+  // A GIF of 1 x 1 pixel with a colour table of two, and frames frames
   // (image descriptor, LZW code size 2, the data of one pixel).
   const gif = (frames) =>
     Buffer.concat([
@@ -193,7 +193,6 @@ describe('a file the page cannot use', () => {
       Buffer.from([0x3b]),
     ]);
   for (const [name, bytes, note] of [
-    ['moving.gif', () => gif(2), /^It is an animated GIF: its first frame is used\.$/],
     ['still.gif', () => gif(1), null],
     ['glass.png', () => bandsPng(300, 300, 'x', [[200, 40, 90, 128], [20, 40, 90, 255]]), /transparent parts are put on white/],
   ]) {

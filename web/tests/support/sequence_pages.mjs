@@ -61,7 +61,9 @@ export async function assertNativeGivesTheZip(zipBytes, scratch) {
   return { folder, command };
 }
 
-export async function chooseFrames(page, scratch, files) {
+// Chooses the files at once, as a person would; frames: how many the strip
+// then lists (an animation is several).
+export async function chooseFrames(page, scratch, files, frames = files.length) {
   const paths = [];
   for (const [name, bytes] of files) {
     const at = path.join(scratch, name);
@@ -69,7 +71,7 @@ export async function chooseFrames(page, scratch, files) {
     paths.push(at);
   }
   await (await page.$('#picture')).uploadFile(...paths);
-  await page.waitForFunction((count) => document.querySelectorAll('#frame-strip li').length === count, { timeout: 30_000 }, files.length);
+  await page.waitForFunction((count) => document.querySelectorAll('#frame-strip li').length === count, { timeout: 30_000 }, frames);
   await page.waitForFunction(() => !document.getElementById('convert').disabled, { timeout: 60_000 });
 }
 
