@@ -8,7 +8,7 @@ import { looksLikeP6, parseP6, p6Rgba } from './ppm.js';
 import { announcedSize } from './picture_size.js';
 import { jpegEndsWhole, looksLikeJpeg } from './jpeg_end.js';
 import { undecodableKind, unusableKind } from './file_kind.js';
-import { PNG_SIGNATURE, decodePng, pngHasTransparency } from './png_decode.js';
+import { PNG_SIGNATURE, decodePng, pngHasTransparency, pngIsSixteenBit } from './png_decode.js';
 
 // Enough for the size in the header of every format known here, even behind
 // a JPEG's largest metadata segments.
@@ -65,8 +65,9 @@ async function fittedP6(bytes, size) {
 const TRANSPARENCY_NOTE = 'Its transparent parts are put on white, as the converter takes no transparency.';
 
 // A PNG with transparency, decoded here: through a canvas its colours would
-// come back altered wherever it is not opaque.
-async function transparentPng(file) {
+// come back altered wherever it is not opaque; and a 16-bit one, which each
+// browser brings to 8 bits its own way.
+async function pngDecodedHere(file) {
   const decoded = await decodePng(new Uint8Array(await file.arrayBuffer()));
   if (decoded.error) return { error: `it is a PNG file, but ${decoded.error}` };
   if (decoded.width * decoded.height > MAX_PICTURE_PIXELS) return { error: tooLarge(decoded.width, decoded.height) };
@@ -117,7 +118,7 @@ export async function readPictureFile(file) {
   if (looksLikeJpeg(head) && !jpegEndsWhole(new Uint8Array(await file.arrayBuffer()))) {
     return { error: 'it is a JPEG file cut short: it has no end-of-image marker' };
   }
-  if (startsWith(head, PNG_SIGNATURE) && pngHasTransparency(head)) return transparentPng(file);
+  if (startsWith(head, PNG_SIGNATURE) && (pngHasTransparency(head) || pngIsSixteenBit(head))) return pngDecodedHere(file);
   let bitmap;
   try {
     bitmap = await createImageBitmap(file, {

@@ -57,6 +57,14 @@ export function pngHasTransparency(bytes) {
   return false;
 }
 
+// Whether a PNG file's samples are 16-bit: the browsers make 8 bits of them
+// each its own way (Chromium cuts, Firefox rounds), so the page decodes such
+// a file itself, with one rounding everywhere.
+export function pngIsSixteenBit(bytes) {
+  if (bytes.length < PNG_SIGNATURE.length + 25 || !PNG_SIGNATURE.every((v, i) => bytes[i] === v)) return false;
+  return bytes[PNG_SIGNATURE.length + 8 + 8] === 16;
+}
+
 async function inflate(bytes) {
   const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
