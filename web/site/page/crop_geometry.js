@@ -37,6 +37,12 @@ export function cropFromRelative(width, height, relative) {
   return { x: relative.x * width, y: relative.y * height, zoom: relative.zoom };
 }
 
+// A relative crop on the picture turned a quarter right: the point at (x, y)
+// of a picture lies, turned, at (1 - y, x); the zoom is kept.
+export function relativeCropTurnedRight(relative) {
+  return { x: 1 - relative.y, y: relative.x, zoom: relative.zoom };
+}
+
 // The crop brought within bounds: the zoom within 1 to maxZoom, the frame
 // wholly on the picture.
 export function clampCrop(width, height, crop) {

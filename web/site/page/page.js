@@ -6,7 +6,7 @@
 // until a new one is ready; a change of settings only marks it as older.
 
 import { PICTURE_HEIGHT, PICTURE_WIDTH } from '../common/geometry.js';
-import { FIT_INSIDE, FIT_STRETCH, fitRegion } from './crop_geometry.js';
+import { FIT_INSIDE, FIT_STRETCH, fitRegion, relativeCropTurnedRight } from './crop_geometry.js';
 import { createCropEditor } from './crop_editor.js';
 import { buildColourPicker, describeFixed, fixedColours, setColourPickerDisabled, setFixedColours } from './colour_picker.js';
 import { encodeP6 } from '../pictures/ppm.js';
@@ -201,8 +201,8 @@ function roomFor(element) {
 }
 
 // The editor and the input side by side wherever the editor keeps at least
-// this much room beside the input at 1x; below that, the input is an inset
-// of this share of the editor's width over its corner.
+// this much room beside the input at 1x; below that, the input is a small
+// picture of this share of the room beside the editor.
 const MIN_EDITOR_WIDTH = 256;
 const INSET_SHARE = 0.3;
 const INSET_MIN_WIDTH = 80;
@@ -276,6 +276,7 @@ function updateControls() {
   ui.convert.disabled = !(canConvert(life.state) && !intake.reading);
   ui.convert.hidden = !idle;
   ui.stop.hidden = idle;
+  $('convert-here').disabled = ui.convert.disabled || !idle;
   $('sequence-choice').hidden = !frameStrip.active;
   $('dither-label').textContent = frameStrip.active ? 'frames drawn' : 'lines dithered';
   ui.convert.textContent = frameStrip.active ? `Convert ${frameStrip.frames.length} frames` : 'Convert';
@@ -338,7 +339,10 @@ const preparation = createPreparation({
     if (behind) $('input-figure').dataset.preparing = 'true';
     else delete $('input-figure').dataset.preparing;
     tellInput();
-    if (!behind && preparation.isCurrent() && life.state !== CONVERTING && !resultPanel.result) setStatus('Ready to convert.');
+    if (!behind && preparation.isCurrent() && life.state !== CONVERTING && (!resultPanel.result || state.newPicture)) {
+      state.newPicture = false;
+      setStatus('Ready to convert.');
+    }
   },
 });
 // The controls follow a change at once (the fit's choices, the older result
@@ -381,6 +385,8 @@ const intake = createPictureIntake({
       cropEditor.show(shown.bitmap, state.keepCrop);
     }
     state.keepCrop = null;
+    // A status of the last conversion is not this picture's.
+    state.newPicture = true;
     // Once the editor has the picture, whose crop the settings are made of.
     life.go('picture');
     // Shown first, so that the editor has its room to lay the picture out in.
@@ -437,6 +443,7 @@ function rateFor(delays) {
 async function takeFiles(files) {
   files = files.filter(Boolean);
   if (files.length === 0) return;
+  state.keepCrop = null;
   if (!takesPicture(life.state)) {
     // Taken once the conversion ends, which it must not change midway.
     state.pendingFiles = files;
@@ -458,7 +465,11 @@ async function takeFiles(files) {
 }
 
 $('turn-right').addEventListener('click', () => {
-  if (takesPicture(life.state) && !intake.reading) intake.turn();
+  if (!takesPicture(life.state) || intake.reading) return;
+  // The crop turns with the picture.
+  const relative = cropEditor.relativeCrop;
+  if (relative) state.keepCrop = relativeCropTurnedRight(relative);
+  intake.turn();
 });
 
 // A frame's thumbnail, small and drawn by the browser where it can decode
@@ -513,7 +524,12 @@ wirePictureSources({
 buildColourPicker(() => updateControls());
 
 for (const input of document.querySelectorAll('input[name="scale"]')) input.addEventListener('change', layoutPictures);
-ui.showLines.addEventListener('change', () => ui.searchLog.classList.toggle('lines', ui.showLines.checked));
+ui.showLines.addEventListener('change', () => {
+  ui.searchLog.classList.toggle('lines', ui.showLines.checked);
+  // The lines make every entry taller: the list stays at its end, the
+  // winner in view.
+  ui.searchLog.scrollTop = ui.searchLog.scrollHeight;
+});
 
 const progress = createConversionProgress({
   log: ui.searchLog,
@@ -766,6 +782,14 @@ $('player-rate').addEventListener('change', () => frameStrip.setDuration((count)
   const rate = sequenceResult.rate();
   return `, ${(count / rate).toFixed(1)} s at ${rate} frames a second`;
 }));
+
+// The Convert under the picture, on a phone: the same conversion, and the
+// page goes to where it is seen.
+$('convert-here').addEventListener('click', () => {
+  if (ui.convert.disabled) return;
+  ui.convert.click();
+  ui.status.scrollIntoView({ block: 'center' });
+});
 
 ui.stop.addEventListener('click', () => {
   if (life.state !== CONVERTING || state.stopAsked) return;

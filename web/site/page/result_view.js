@@ -32,7 +32,10 @@ export function createResultView({ view, stack, resultCanvas, beforeCanvas, divi
 
   // Sizes both pictures at scale (null: fit into room and height).
   function layout(scale, room, height) {
-    const fit = Math.max(1, Math.min(Math.floor(room / PICTURE_WIDTH), Math.floor(height / PICTURE_HEIGHT)));
+    // Fitted: a whole multiple of its pixels where twice the picture fits,
+    // crisp; on a narrower screen (a phone), as large as the room allows.
+    const whole = Math.min(Math.floor(room / PICTURE_WIDTH), Math.floor(height / PICTURE_HEIGHT));
+    const fit = whole >= 2 ? whole : Math.max(1, Math.min(room / PICTURE_WIDTH, height / PICTURE_HEIGHT));
     shownScale = scale ?? fit;
     for (const canvas of [resultCanvas, beforeCanvas]) {
       canvas.style.width = `${PICTURE_WIDTH * shownScale}px`;

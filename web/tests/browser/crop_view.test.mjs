@@ -1,6 +1,6 @@
 // The crop editor as an artist works with it: the editor and the input it
-// makes in view together (side by side on a laptop, the input as an inset on
-// a phone); the frame filling most of the editor at any zoom, the picture
+// makes in view together, side by side (the input small on a phone, clear
+// of the frame); the frame filling most of the editor at any zoom, the picture
 // magnified under it; Ctrl and the wheel zooming smoothly by small steps, a
 // plain wheel scrolling the page; in Chromium, whose touch input the tests
 // can drive, two fingers pinching and one finger left to the page.
@@ -76,11 +76,10 @@ describe('the crop editor', () => {
       const input = await rectOf(page, 'input-canvas');
       assertInView(stage, viewport, 'the editor');
       assertInView(input, viewport, 'the input');
-      if (viewport.inset) {
-        assert.ok(input.left >= stage.left && input.right <= stage.right && input.top >= stage.top, 'an inset over it');
-      } else {
-        assert.ok(input.left >= stage.right, 'beside it');
-      }
+      // Beside it, small on a phone, and never over the frame's corner.
+      assert.ok(input.left >= stage.right, 'beside it');
+      const frame = await rectOf(page, 'crop-frame');
+      assert.ok(input.left >= frame.right || input.top >= frame.bottom, 'the frame wholly in view');
       assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
     });
   }

@@ -16,6 +16,9 @@ import {
   fitRegion,
   cropAtTravel,
   maxZoom,
+  cropFromRelative,
+  relativeCrop,
+  relativeCropTurnedRight,
   travelAxis,
   zoomAbout,
 } from '../../site/page/crop_geometry.js';
@@ -85,4 +88,17 @@ test('the frame put along its travel, as Home, End and the page keys do', () => 
   assertClose(cropAtTravel(896, 566, centredCrop(896, 566), 'x', 1), { x: 672, y: 283, zoom: 1 }, 'End');
   assertClose(cropAtTravel(896, 566, centredCrop(896, 566), 'x', 0.6), { x: 224 + 0.6 * 448, y: 283, zoom: 1 }, 'a page on');
   assertClose(cropAtTravel(224, 1132, centredCrop(224, 1132), 'y', 1.7), { x: 112, y: 1132 - 141.5, zoom: 1 }, 'past the end');
+});
+
+test('a crop turned with its picture stays on the same point of it, and four turns give it back', () => {
+  // On a 400 x 300 picture turned right (300 x 400), the point (x, y) lies at
+  // (300 - y, x): the crop centred on (100, 75) is centred on (225, 100).
+  const crop = { x: 100, y: 75, zoom: 1.5 };
+  const turned = cropFromRelative(300, 400, relativeCropTurnedRight(relativeCrop(400, 300, crop)));
+  assertClose(turned, { x: 225, y: 100, zoom: 1.5 }, 'turned once');
+  let relative = relativeCrop(400, 300, crop);
+  for (let k = 0; k < 4; ++k) relative = relativeCropTurnedRight(relative);
+  assertClose(cropFromRelative(400, 300, relative), crop, 'turned four times');
+  // A frame of another size takes the crop in proportion: the same point.
+  assertClose(cropFromRelative(800, 600, relativeCrop(400, 300, crop)), { x: 200, y: 150, zoom: 1.5 }, 'twice the size');
 });
