@@ -578,6 +578,7 @@ ui.convert.addEventListener('click', async () => {
   // was started again).
   const stillOn = () => life.state === CONVERTING && number === conversionNumber;
   life.go('convert');
+  state.newPicture = false;
   state.stopAsked = false;
   state.convertPosted = false;
   const fixed = fixedColours();
@@ -643,6 +644,7 @@ async function convertSequence() {
   const number = ++conversionNumber;
   const stillOn = () => life.state === CONVERTING && number === conversionNumber && !state.stopAsked;
   life.go('convert');
+  state.newPicture = false;
   for (const key of ['milliseconds', 'workers', 'kernels', 'stopped', 'threads']) delete ui.status.dataset[key];
   state.stopAsked = false;
   state.convertPosted = false;
