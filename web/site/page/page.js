@@ -36,6 +36,10 @@ const MESSAGE = globalThis.TesseraProtocol;
 // Search workers beyond this add start-up time and memory for little gain:
 // the search has about a thousand combinations to share.
 const MAX_WORKERS = 16;
+// The most frames of a sequence, whatever the converter could hold: the page
+// keeps each frame's input too (200 KB), and a tab seldom has more than a
+// few GB in all.
+const MOST_SEQUENCE_FRAMES = 1000;
 // The largest whole scale the input is shown at: it is there to be compared
 // with the editor, not inspected (the result view zooms).
 const MAX_SHOWN_SCALE = 2;
@@ -810,7 +814,8 @@ async function takeMessage(message) {
     if (message.mostFrames) {
       // For the tests alone: ?test-most-frames=N holds the limit lower.
       const asked = Number.parseInt(new URLSearchParams(window.location.search).get('test-most-frames') ?? '', 10);
-      state.mostFrames = Number.isInteger(asked) && asked > 0 ? Math.min(asked, message.mostFrames) : message.mostFrames;
+      const most = Math.min(MOST_SEQUENCE_FRAMES, message.mostFrames);
+      state.mostFrames = Number.isInteger(asked) && asked > 0 ? Math.min(asked, most) : most;
       $('sequence-limit').textContent = `The converter holds up to ${state.mostFrames} frames in a sequence.`;
     }
     const reason = state.restartReason;
