@@ -45,7 +45,9 @@ async function pageSeconds(browserName, isolated, scratch, frames) {
     await chooseFrames(page, scratch, frames);
     const status = await convertSequence(page);
     if (!status.endsWith('done')) throw new Error(status);
-    const where = await page.$eval('#status', (s) => (s.dataset.threads === 'true' ? `${s.dataset.workers} threads` : 'the converter alone'));
+    const where = await page.$eval('#status', (s) =>
+      s.dataset.threads === 'true' ? `${s.dataset.workers} threads` : `${s.dataset.workers} search workers`,
+    );
     return { seconds: Number(await page.$eval('#status', (s) => s.dataset.milliseconds)) / 1000, where };
   } finally {
     await close();

@@ -80,6 +80,11 @@ struct SequenceState {
   std::vector<FrameResult> frames;
   DeltaFile delta;
   std::string summary;
+  SteadyState steady;  // while frames are drawn in turn
+
+  // The last combination measured for the script (search workers'
+  // shared search), and the choices of the one it drives.
+  SharedOutcome measured{SUM_UNBOUNDED, false};
 
   std::atomic<int> phase{PHASE_IDLE};
   std::atomic<int> done{0};
@@ -219,6 +224,39 @@ bool keep_frame(int k, std::optional<FrameDrawing>& drawn) noexcept {
   return true;
 }
 
+// Readies the frames to be drawn once the colours are settled: the strips
+// go first.
+void begin_drawing() {
+  state.search.reset();
+  state.frames.assign(state.pictures.size(), FrameResult{});
+  state.steady = SteadyState{};
+  tell(PHASE_DRAWING, 0, static_cast<int>(state.pictures.size()));
+}
+
+// Draws frame k, in turn where cells are steady (each keeps cells of the
+// one before); false when memory ran out.
+bool draw_frame(int k, int threads) noexcept {
+  std::optional<FrameDrawing> drawn =
+      frame_draw(state.pictures[static_cast<std::size_t>(k)], sequence_frame_work(state.choices, state.searched, k, threads),
+                 state.choices.steady ? &state.steady : nullptr);
+  return keep_frame(k, drawn);
+}
+
+// The delta, in the frames' order, and the summary: the sequence is done.
+void close_sequence() {
+  const int count = static_cast<int>(state.frames.size());
+  state.delta = DeltaFile{};
+  for (int k = 0; k < count; ++k) {
+    FrameResult& f = state.frames[static_cast<std::size_t>(k)];
+    if (k == 0) delta_begin(state.delta, 2, static_cast<std::uint32_t>(count), f.screen);
+    f.changed = delta_add_frame(state.delta, f.screen).changed;
+  }
+  state.summary = summary_json();
+  state.pictures.clear();
+  state.steady = SteadyState{};
+  tell(PHASE_DONE, count, count);
+}
+
 // The search, then every frame drawn, then the delta: the program's run
 // without its files.
 void run_sequence() noexcept try {
@@ -229,22 +267,16 @@ void run_sequence() noexcept try {
   told.passed = [](int passed, int total) { tell(PHASE_PASSING, passed, total); };
   tell(sequence_splits(state.choices) ? PHASE_PASSING : PHASE_SEARCHING, 0, count);
   state.searched = sequence_search(state.choices, *state.search, told);
-  state.search.reset();  // the strips go before the frames are drawn
   if (stopped()) {
     tell(PHASE_STOPPED, 0, 0);
     return;
   }
-  state.frames.assign(static_cast<std::size_t>(count), FrameResult{});
-  tell(PHASE_DRAWING, 0, count);
+  begin_drawing();
   bool whole = true;
   if (state.choices.steady) {
-    // Each frame keeps cells of the one before: in turn, each on every thread.
-    SteadyState steady;
+    // Each frame on every thread, one after another.
     for (int k = 0; k < count && whole && !stopped(); ++k) {
-      std::optional<FrameDrawing> drawn = frame_draw(state.pictures[static_cast<std::size_t>(k)],
-                                                     sequence_frame_work(state.choices, state.searched, k, state.threads),
-                                                     &steady);
-      whole = keep_frame(k, drawn);
+      whole = draw_frame(k, state.threads);
       tell(PHASE_DRAWING, k + 1, count);
     }
   } else {
@@ -270,15 +302,7 @@ void run_sequence() noexcept try {
     tell(PHASE_FAILED, 0, 0);
     return;
   }
-  state.delta = DeltaFile{};
-  for (int k = 0; k < count; ++k) {
-    FrameResult& f = state.frames[static_cast<std::size_t>(k)];
-    if (k == 0) delta_begin(state.delta, 2, static_cast<std::uint32_t>(count), f.screen);
-    f.changed = delta_add_frame(state.delta, f.screen).changed;
-  }
-  state.summary = summary_json();
-  state.pictures.clear();
-  tell(PHASE_DONE, count, count);
+  close_sequence();
 } catch (...) {
   tell(PHASE_FAILED, 0, 0);
 }
@@ -288,6 +312,45 @@ void end_runner() noexcept {
   if (state.runner.joinable()) state.runner.join();
 #endif
 }
+
+// The choices of a conversion of every frame taken in: false where one is
+// out of range or a frame is missing.
+bool take_choices(int bck, int brd, int aux, int changes, double within, int compare, double steady) noexcept {
+  const ColourChoice fixed{bck, brd, aux};
+  if (!state.search || !colour_choice_valid(fixed)) return false;
+  for (const auto& picture : state.pictures)
+    if (picture.empty()) return false;
+  SequenceChoices& choices = state.choices;
+  choices = SequenceChoices{};
+  choices.fixed = fixed;
+  if (changes >= 0) choices.changes = changes;
+  if (within >= 0) choices.within = static_cast<std::uint64_t>(within);
+  choices.compare = compare != 0;
+  if (steady >= 0) choices.steady = static_cast<std::uint64_t>(steady);
+  {
+    const std::lock_guard<std::mutex> lock(state.lines_mutex);
+    state.lines.clear();
+  }
+  state.search->stop.store(false);
+  state.stop.store(false);
+  return true;
+}
+
+// A sum passed to the script as two doubles, each exact: the bits above 48
+// and the 48 below; an unbounded sum as -1.
+constexpr int LOW_BITS = 48;
+double sum_high(SummedTotal sum) noexcept { return sum >= SUM_UNBOUNDED ? -1.0 : static_cast<double>(sum >> LOW_BITS); }
+double sum_low(SummedTotal sum) noexcept {
+  return sum >= SUM_UNBOUNDED ? 0.0 : static_cast<double>(sum & ((static_cast<SummedTotal>(1) << LOW_BITS) - 1));
+}
+SummedTotal sum_of(double high, double low) noexcept {
+  if (high < 0) return SUM_UNBOUNDED;
+  return (static_cast<SummedTotal>(high) << LOW_BITS) + static_cast<SummedTotal>(low);
+}
+
+SummedLedger& ledger() noexcept { return *state.search->ledger; }
+
+const ProgressSink sequence_sink{keep_line, nullptr};
 
 // The bytes a frame takes while the sequence is searched, in the compact
 // form that a long sequence is kept in, on threads threads.
@@ -311,9 +374,11 @@ EMSCRIPTEN_KEEPALIVE int tessera_sequence_most_frames(int threads) {
 }
 
 // Readies the module for count frames searched on threads threads, and
-// obtains the search's storage: 1, or 0 when the memory cannot be had (the
-// earlier sequence is gone either way).
-EMSCRIPTEN_KEEPALIVE int tessera_sequence_open(int count, int threads) {
+// obtains the search's storage (compact: the frames' strips in the compact
+// form, as a search worker keeps them, else the full form where it fits): 1,
+// or 0 when the memory cannot be had (the earlier sequence is gone either
+// way).
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_open(int count, int threads, int compact) {
   state.stop.store(true);
   end_runner();
   state.stop.store(false);
@@ -322,9 +387,10 @@ EMSCRIPTEN_KEEPALIVE int tessera_sequence_open(int count, int threads) {
   state.frames.clear();
   state.delta = DeltaFile{};
   state.summary.clear();
+  state.steady = SteadyState{};
   state.phase.store(PHASE_IDLE);
   if (count < 1) return 0;
-  state.search = shared_search_new_fitting(count, threads);
+  state.search = compact != 0 ? shared_search_new(count, threads, StripForm::compact) : shared_search_new_fitting(count, threads);
   if (!state.search) return 0;
   state.threads = static_cast<int>(state.search->threads.size());
   try {
@@ -365,23 +431,7 @@ EMSCRIPTEN_KEEPALIVE int tessera_sequence_add(int k) {
 // conversion is done when it returns.
 EMSCRIPTEN_KEEPALIVE int tessera_sequence_start(int bck, int brd, int aux, int changes, double within, int compare,
                                                 double steady) {
-  const ColourChoice fixed{bck, brd, aux};
-  if (!state.search || !colour_choice_valid(fixed)) return 0;
-  for (const auto& picture : state.pictures)
-    if (picture.empty()) return 0;
-  SequenceChoices& choices = state.choices;
-  choices = SequenceChoices{};
-  choices.fixed = fixed;
-  if (changes >= 0) choices.changes = changes;
-  if (within >= 0) choices.within = static_cast<std::uint64_t>(within);
-  choices.compare = compare != 0;
-  if (steady >= 0) choices.steady = static_cast<std::uint64_t>(steady);
-  {
-    const std::lock_guard<std::mutex> lock(state.lines_mutex);
-    state.lines.clear();
-  }
-  state.search->stop.store(false);
-  state.stop.store(false);
+  if (!take_choices(bck, brd, aux, changes, within, compare, steady)) return 0;
 #ifdef __EMSCRIPTEN_PTHREADS__
   try {
     state.runner = std::thread(run_sequence);
@@ -468,6 +518,67 @@ EMSCRIPTEN_KEEPALIVE int tessera_sequence_render_view(int k, int scale, int bord
   }
   return 1;
 }
+// The shared search driven by the script, for search workers: the ledger
+// opened over the combinations the choices allow (a shared set of colours
+// only; 0 for choices out of range), then each combination claimed, skipped
+// or sent out with its bound, its sum recorded, in the one-thread loop's
+// order, as the coordinator does for a picture. Sums go to and from the
+// script as their two parts (sum_high, sum_low).
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_ledger_start(int bck, int brd, int aux, int compare, double steady) {
+  if (!take_choices(bck, brd, aux, -1, -1, compare, steady)) return 0;
+  search_ledger_start(ledger(), state.choices.fixed);
+  tell(PHASE_SEARCHING, 0, search_ledger_count(ledger()));
+  return search_ledger_count(ledger());
+}
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_claim() { return search_ledger_claim(ledger()); }
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_may_skip(int i) { return search_ledger_may_skip(ledger(), i) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void tessera_sequence_skip(int i) { search_ledger_skip(ledger(), i, sequence_sink); }
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_bck_of(int i) { return search_ledger_combination(ledger(), i).bck; }
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_brd_of(int i) { return search_ledger_combination(ledger(), i).brd; }
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_aux_of(int i) { return search_ledger_combination(ledger(), i).aux; }
+EMSCRIPTEN_KEEPALIVE double tessera_sequence_bound_high(int i) { return sum_high(search_ledger_bound(ledger(), i)); }
+EMSCRIPTEN_KEEPALIVE double tessera_sequence_bound_low(int i) { return sum_low(search_ledger_bound(ledger(), i)); }
+EMSCRIPTEN_KEEPALIVE void tessera_sequence_record(int i, double high, double low, int ties) {
+  search_ledger_record(ledger(), i, sum_of(high, low), ties != 0, sequence_sink);
+  tell(PHASE_SEARCHING, ledger().merged, search_ledger_count(ledger()));
+}
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_ledger_done() { return search_ledger_done(ledger()) ? 1 : 0; }
+
+// Measures one combination over every frame taken in, under the bound
+// (high, low): a search worker's part, or the coordinator's own where no
+// worker is ready. The outcome is read by the three below.
+EMSCRIPTEN_KEEPALIVE void tessera_sequence_measure(int bck, int brd, int aux, double high, double low) {
+  state.measured = shared_search_measure(state.search->threads[0], GlobalColours{bck, brd, aux}, sum_of(high, low));
+}
+EMSCRIPTEN_KEEPALIVE double tessera_sequence_measured_high() { return sum_high(state.measured.total); }
+EMSCRIPTEN_KEEPALIVE double tessera_sequence_measured_low() { return sum_low(state.measured.total); }
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_measured_ties() { return state.measured.brd_aux_ties ? 1 : 0; }
+
+// Once the ledger is done: every frame takes its winner, and the frames are
+// drawn one call each, in order (tessera_sequence_draw), then closed.
+EMSCRIPTEN_KEEPALIVE void tessera_sequence_ledger_finish() {
+  state.searched = SequenceColours{};
+  state.searched.colours.assign(state.pictures.size(), search_ledger_winner(ledger()));
+  begin_drawing();
+}
+// 1 once frame k is drawn, 0 when memory ran out (the sequence has failed).
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_draw(int k) {
+  if (k < 0 || k >= static_cast<int>(state.frames.size())) return 0;
+  if (!draw_frame(k, 1)) {
+    tell(PHASE_FAILED, 0, 0);
+    return 0;
+  }
+  tell(PHASE_DRAWING, k + 1, static_cast<int>(state.frames.size()));
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE void tessera_sequence_close() {
+  try {
+    close_sequence();
+  } catch (...) {
+    tell(PHASE_FAILED, 0, 0);
+  }
+}
+
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tessera_sequence_view_rgb() { return state.view.data(); }
 EMSCRIPTEN_KEEPALIVE int tessera_sequence_view_width() { return state.view_width; }
 EMSCRIPTEN_KEEPALIVE int tessera_sequence_view_height() { return state.view_height; }

@@ -125,12 +125,14 @@
   const SEQUENCE_PHASES = ['idle', 'searching', 'passing', 'drawing', 'done', 'failed', 'stopped'];
   const A_NUMBER_NONE = -1;
 
-  // Takes the frames into the module for a search on threads: null, or why
+  // Takes the frames into the module for a search on threads (compact: their
+  // strips in the compact form, as a search worker keeps them): null, or why
   // they cannot be converted.
-  function openSequence(module, frames, threads) {
+  function openSequence(module, frames, threads, { compact = false } = {}) {
     const most = module._tessera_sequence_most_frames(threads);
     if (frames.length > most) return `the converter holds at most ${most} frames`;
-    if (!module._tessera_sequence_open(frames.length, threads)) return `the memory for ${frames.length} frames cannot be had`;
+    if (!module._tessera_sequence_open(frames.length, threads, compact ? 1 : 0))
+      return `the memory for ${frames.length} frames cannot be had`;
     for (let k = 0; k < frames.length; ++k) {
       const refused = loadPicture(module, frames[k]);
       if (refused) return `frame ${k + 1}: ${refused}`;
@@ -151,6 +153,44 @@
         steady ?? A_NUMBER_NONE,
       ) === 1
     );
+  }
+
+  // Whether the choices cut the sequence into scenes, as the module's
+  // sequence_splits says: that search runs within one call of the module.
+  function sequenceSplits({ changes = null, within = null }) {
+    return (changes !== null && changes > 0) || (within !== null && changes === null);
+  }
+
+  // The shared search's ledger as the coordinator's search drives it, sums
+  // going to and from the module as [high, low] (sequence_session.cpp).
+  function sequenceLedger(module) {
+    return {
+      count: () => module._tessera_sequence_count(),
+      claim: () => module._tessera_sequence_claim(),
+      maySkip: (i) => module._tessera_sequence_may_skip(i) === 1,
+      skip: (i) => module._tessera_sequence_skip(i),
+      combination: (i) => ({
+        bck: module._tessera_sequence_bck_of(i),
+        brd: module._tessera_sequence_brd_of(i),
+        aux: module._tessera_sequence_aux_of(i),
+      }),
+      bound: (i) => [module._tessera_sequence_bound_high(i), module._tessera_sequence_bound_low(i)],
+      record: (i, [high, low], ties) => module._tessera_sequence_record(i, high, low, ties ? 1 : 0),
+      done: () => module._tessera_sequence_ledger_done() === 1,
+      measure(i, bound) {
+        return measureSequence(module, this.combination(i), bound);
+      },
+    };
+  }
+
+  // One combination over every frame the module holds, under the bound:
+  // { total: [high, low], ties }.
+  function measureSequence(module, { bck, brd, aux }, [high, low]) {
+    module._tessera_sequence_measure(bck, brd, aux, high, low);
+    return {
+      total: [module._tessera_sequence_measured_high(), module._tessera_sequence_measured_low()],
+      ties: module._tessera_sequence_measured_ties() === 1,
+    };
   }
 
   function sequencePhase(module) {
@@ -259,6 +299,9 @@
     createQueue,
     openSequence,
     startSequence,
+    sequenceSplits,
+    sequenceLedger,
+    measureSequence,
     sequencePhase,
     sequenceLines,
     sequenceTally,

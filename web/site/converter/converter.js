@@ -18,8 +18,10 @@
 import { startSearchWorkers } from './search_worker_pool.js';
 import { createThreadSearch } from './thread_conversion.js';
 import './protocol.js';
+import './conversion_core.js';
 
 const MESSAGE = globalThis.TesseraProtocol;
+const core = globalThis.TesseraConversionCore;
 
 // messages: called with every message of the coordinator but its answers
 // and its fatal errors. restarted(reason): a new coordinator is on its way
@@ -39,7 +41,7 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
   let threadSearch = null; // the search on threads, while the page has it
   let viewsFrom = null; // the search on threads, when it made the result shown
   let framesFrom = null; // the search on threads, when it made the sequence shown
-  let sequenceOnCoordinator = false; // a sequence runs within the coordinator's one call
+  let sequenceOnCoordinator = false; // a sequence runs within one call of the coordinator's module
 
   function refuseWaiting(reason) {
     for (const waiting of answers.values()) waiting.reject(new Error(reason));
@@ -140,12 +142,14 @@ export function createConverter({ workerCount, faults = {}, plainSimd = false, n
   }
 
   function postSequence({ frames, choices }) {
-    sequenceOnCoordinator = true;
+    // With scene cuts; with one set of colours the coordinator hears a Stop.
+    sequenceOnCoordinator = core.sequenceSplits(choices);
     coordinator.postMessage({ type: MESSAGE.SEQUENCE, frames, choices });
   }
 
-  // A sequence within the coordinator's one call hears no Stop: the
-  // coordinator is ended and a fresh one started, without a word of fault.
+  // A sequence within one call of the coordinator's module hears no Stop:
+  // the coordinator is ended and a fresh one started, without a word of
+  // fault.
   function renew() {
     sequenceOnCoordinator = false;
     ++generation;

@@ -143,8 +143,8 @@ function sendPrepare(entry, prepare) {
     entry.pending = prepare;
     return;
   }
-  const { conversion, rgb, compiled } = prepare;
-  entry.port.postMessage({ type: MESSAGE.PREPARE, conversion, rgb, compiled: entry.given ? undefined : compiled });
+  const { conversion, rgb, frames, compiled } = prepare;
+  entry.port.postMessage({ type: MESSAGE.PREPARE, conversion, rgb, frames, compiled: entry.given ? undefined : compiled });
   entry.given = true;
 }
 
@@ -196,11 +196,30 @@ function preparePool(compiled, rgb, conversion) {
 const turns = new MessageChannel();
 turns.port1.onmessage = () => search?.turn();
 
-// Settles every combination of the ledger in the module, on the search
-// workers that are ready and, while fewer than wanted are, on this worker's
-// own instance too. done resolves once the winner is final.
-function ledgerSearch(module, conversion, wanted) {
-  const count = module._tessera_combination_count();
+// A picture's ledger in the module, as ledgerSearch drives it.
+function pictureLedger(module) {
+  return {
+    count: () => module._tessera_combination_count(),
+    claim: () => module._tessera_claim(),
+    maySkip: (i) => module._tessera_may_skip(i) === 1,
+    skip: (i) => module._tessera_skip(i),
+    combination: (i) => ({ bck: module._tessera_bck_of(i), brd: module._tessera_brd_of(i), aux: module._tessera_aux_of(i) }),
+    bound: (i) => module._tessera_bound(i),
+    record: (i, total, ties) => module._tessera_record(i, total, ties),
+    done: () => module._tessera_done() === 1,
+    measure: (i, bound) => {
+      const total = module._tessera_lead_total(i, bound);
+      return { total, ties: module._tessera_lead_ties() === 1 };
+    },
+  };
+}
+
+// Settles every combination of the ledger (pictureLedger, or a sequence's,
+// core.sequenceLedger) on the search workers that are ready and, while fewer
+// than wanted are, on this worker's own instance too. done resolves once the
+// winner is final.
+function ledgerSearch(module, conversion, wanted, ledger = pictureLedger(module)) {
+  const count = ledger.count();
   let settled = 0;
   let finished = false;
   let resolveDone;
@@ -216,7 +235,7 @@ function ledgerSearch(module, conversion, wanted) {
   let watch = 0;
   const report = () => {
     if (finished) return;
-    finished = module._tessera_done() === 1;
+    finished = ledger.done();
     if (finished) clearInterval(watch);
     tally(settled, finished);
     if (finished) resolveDone();
@@ -236,19 +255,19 @@ function ledgerSearch(module, conversion, wanted) {
     if (orphans.length > 0) return orphans.shift();
     if (answered === 0 && sent > 0) return -1;
     for (;;) {
-      const index = module._tessera_claim();
+      const index = ledger.claim();
       if (index < 0) return -1;
-      if (!module._tessera_may_skip(index)) {
+      if (!ledger.maySkip(index)) {
         ++sent;
         return index;
       }
-      module._tessera_skip(index);
+      ledger.skip(index);
       ++settled;
     }
   };
   const settle = (index, total, ties) => {
     strikePlanted('coordinator-search');
-    module._tessera_record(index, total, ties);
+    ledger.record(index, total, ties);
     ++settled;
     ++answered;
   };
@@ -261,10 +280,8 @@ function ledgerSearch(module, conversion, wanted) {
         type: MESSAGE.COMBINATION,
         conversion,
         index,
-        bck: module._tessera_bck_of(index),
-        brd: module._tessera_brd_of(index),
-        aux: module._tessera_aux_of(index),
-        bound: module._tessera_bound(index),
+        ...ledger.combination(index),
+        bound: ledger.bound(index),
       });
       const now = performance.now();
       if (entry.inFlight.size === 0) entry.heard = now;
@@ -284,9 +301,8 @@ function ledgerSearch(module, conversion, wanted) {
     if (finished || (ready.length > 0 && ready.length >= wanted)) return;
     const index = next();
     if (index < 0) return;
-    const bound = module._tessera_bound(index);
-    const total = module._tessera_lead_total(index, bound);
-    settle(index, total, module._tessera_lead_ties());
+    const { total, ties } = ledger.measure(index, ledger.bound(index));
+    settle(index, total, ties);
     ready.forEach(feed);
     report();
     askTurn();
@@ -414,46 +430,37 @@ async function convertPicture(rgb, fixed) {
   postMessage({ type: MESSAGE.DONE, screenFile, preview, colours, ...outcome }, [screenFile.buffer, preview.buffer]);
 }
 
-// A sequence's conversion runs within one call of this worker's module, on
-// this worker's thread alone: the page is told of it as the module ticks,
-// and a Stop cannot reach it (the page ends this worker instead).
+// A sequence with one set of colours is searched as a picture is: its
+// ledger in this worker's module, each combination measured over every
+// frame by the search workers, each of which holds every frame (in the
+// compact form) for as long as the search lasts; the frames are then drawn
+// here, one task each, so that Stop is heard between them. With colours
+// that change at scene cuts the whole conversion runs within one call of
+// this worker's module, on its thread alone, and a Stop cannot reach it (the
+// page ends this worker instead).
 const SEQUENCE_TALLY_INTERVAL = 50;
+// What the search workers may hold of a sequence together, and what a frame
+// takes in one (its compact strips, its picture and its memos).
+const SEQUENCE_WORKERS_BUDGET = 512 * 2 ** 20;
+const SEQUENCE_WORKER_FRAME_BYTES = 600 * 2 ** 10;
 let sequenceTick = () => {};
 let sequenceShown = false;
 
-async function convertSequence(frames, choices) {
-  const module = await modulePromise;
-  sequenceShown = false;
-  const refused = core.openSequence(module, frames, 1);
-  if (refused) {
-    postMessage({ type: MESSAGE.FAILED, reason: refused });
-    return;
-  }
+// The lines and the tally as the module ticks, at most every interval.
+function tellSequence(module) {
   let told = -Infinity;
-  sequenceTick = () => {
+  return (last = false) => {
     const now = performance.now();
-    if (now - told < SEQUENCE_TALLY_INTERVAL) return;
+    if (!last && now - told < SEQUENCE_TALLY_INTERVAL) return;
     told = now;
     for (const line of core.sequenceLines(module)) lines.gather(line);
     lines.flush();
     postMessage(core.sequenceTally(module));
   };
-  try {
-    if (!core.startSequence(module, choices)) {
-      postMessage({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });
-      return;
-    }
-  } finally {
-    sequenceTick = () => {};
-  }
-  for (const line of core.sequenceLines(module)) lines.gather(line);
-  lines.flush();
-  if (core.sequencePhase(module) !== 'done') {
-    postMessage({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
-    return;
-  }
-  postMessage(core.sequenceTally(module));
-  const { screenFiles, delta, summary } = core.sequenceResult(module, frames.length);
+}
+
+function postSequenceDone(module, count, workers) {
+  const { screenFiles, delta, summary } = core.sequenceResult(module, count);
   sequenceShown = true;
   postMessage(
     {
@@ -462,11 +469,108 @@ async function convertSequence(frames, choices) {
       delta,
       summary,
       threads: false,
-      count: 1,
+      count: workers,
       kernels: core.kernelsName(module),
     },
     [delta.buffer, ...screenFiles.map((file) => file.buffer)],
   );
+}
+
+async function convertSequence(frames, choices) {
+  converting = true;
+  stopAsked = false;
+  try {
+    if (core.sequenceSplits(choices)) await convertSequenceInOneCall(frames, choices);
+    else await convertSharedSequence(frames, choices);
+  } finally {
+    sequenceTick = () => {};
+    converting = false;
+    stopAsked = false;
+  }
+}
+
+async function convertSequenceInOneCall(frames, choices) {
+  const module = await modulePromise;
+  sequenceShown = false;
+  const refused = core.openSequence(module, frames, 1);
+  if (refused) {
+    postMessage({ type: MESSAGE.FAILED, reason: refused });
+    return;
+  }
+  const tell = tellSequence(module);
+  sequenceTick = () => tell();
+  if (!core.startSequence(module, choices)) {
+    postMessage({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });
+    return;
+  }
+  tell(true);
+  if (core.sequencePhase(module) !== 'done') {
+    postMessage({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
+    return;
+  }
+  postSequenceDone(module, frames.length, 0);
+}
+
+async function convertSharedSequence(frames, choices) {
+  const module = await modulePromise;
+  const compiled = await compiledPromise;
+  sequenceShown = false;
+  const refused = core.openSequence(module, frames, 1);
+  if (refused) {
+    postMessage({ type: MESSAGE.FAILED, reason: refused });
+    return;
+  }
+  const tell = tellSequence(module);
+  sequenceTick = () => tell();
+  const [bck, brd, aux] = core.startColours(choices.fixed);
+  if (!module._tessera_sequence_ledger_start(bck, brd, aux, choices.compare ? 1 : 0, choices.steady ?? -1)) {
+    postMessage({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });
+    return;
+  }
+  const conversion = ++conversions;
+  const wanted = Math.min(pool.length, Math.floor(SEQUENCE_WORKERS_BUDGET / (frames.length * SEQUENCE_WORKER_FRAME_BYTES)));
+  const workers = pool.slice(0, wanted);
+  for (const entry of workers) {
+    entry.inFlight.clear();
+    sendPrepare(entry, { conversion, frames, compiled });
+  }
+  let outcome;
+  let aborted = false;
+  try {
+    search = ledgerSearch(module, conversion, wanted, core.sequenceLedger(module));
+    if (stopAsked) search.abort();
+    await search.done;
+    aborted = search.aborted();
+    outcome = search.outcome();
+  } finally {
+    search?.stop();
+    search = null;
+    // The workers let go of the frames, which a picture's search does not need.
+    for (const entry of workers) if (pool.includes(entry) && entry.connected) entry.port.postMessage({ type: MESSAGE.RELEASE });
+  }
+  if (aborted || stopAsked) {
+    lines.flush();
+    postMessage({ type: MESSAGE.STOPPED });
+    return;
+  }
+  tell(true);
+  module._tessera_sequence_ledger_finish();
+  for (let k = 0; k < frames.length; ++k) {
+    // A task of its own for each frame: a Stop is taken between them.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (stopAsked) {
+      lines.flush();
+      postMessage({ type: MESSAGE.STOPPED });
+      return;
+    }
+    if (!module._tessera_sequence_draw(k)) {
+      postMessage({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
+      return;
+    }
+  }
+  module._tessera_sequence_close();
+  tell(true);
+  postSequenceDone(module, frames.length, outcome.workers);
 }
 
 async function frameView({ id, frame, scale, border }) {
@@ -559,8 +663,7 @@ onmessage = (event) => {
     const entry = pool.find((candidate) => candidate.id === message.id);
     if (entry) dropFromPool(entry);
   } else if (message.type === MESSAGE.CONVERT) convert(message.rgb, message.fixed).catch(fatal);
-  else if (message.type === MESSAGE.SEQUENCE)
-    oneAtATime(() => convertSequence(message.frames, message.choices)).catch(fatal);
+  else if (message.type === MESSAGE.SEQUENCE) oneAtATime(() => convertSequence(message.frames, message.choices)).catch(fatal);
   else if (message.type === MESSAGE.FRAME_VIEW) answering(frameView, message);
   else if (message.type === MESSAGE.FRAME_PREVIEW) answering(framePreview, message);
 };

@@ -52,8 +52,11 @@
 //   { conversion }; TOTAL { conversion, index, total, ties }; FAILED
 //   { reason }, after which it ends.
 // Coordinator to search worker: WARM { compiled }; PREPARE { conversion,
-//   compiled, rgb } (compiled only where no WARM came first); COMBINATION
-//   { conversion, index, bck, brd, aux, bound }.
+//   compiled, rgb } (compiled only where no WARM came first), or PREPARE
+//   { conversion, compiled, frames } for a sequence; COMBINATION
+//   { conversion, index, bck, brd, aux, bound } (a sequence's bound, and its
+//   TOTAL's total, as [high, low]: a sum has more bits than a double holds);
+//   RELEASE: let go of a sequence's frames.
 
 globalThis.TesseraProtocol = Object.freeze({
   CONVERT: 'convert',
@@ -85,4 +88,5 @@ globalThis.TesseraProtocol = Object.freeze({
   PREPARED: 'prepared',
   COMBINATION: 'combination',
   TOTAL: 'total',
+  RELEASE: 'release',
 });

@@ -61,7 +61,7 @@ async function warm({ compiled }) {
   for (let i = 0; i < WARM_COMBINATIONS; ++i) module._tessera_total(i % 16, (i * 3) % 8, (i * 5 + 1) % 16, Infinity);
 }
 
-async function prepare({ conversion, compiled, rgb }) {
+async function prepare({ conversion, compiled, rgb, frames }) {
   preparedAny = true;
   let module;
   try {
@@ -71,8 +71,16 @@ async function prepare({ conversion, compiled, rgb }) {
     fail(conversion, `the converter did not load: ${error}`);
     return;
   }
-  module.HEAPU8.set(rgb, module._tessera_input());
   measured = [];
+  if (frames) {
+    // A sequence: every frame, in the compact form, to measure each
+    // combination over all of them.
+    const refused = TesseraConversionCore.openSequence(module, frames, 1, { compact: true });
+    if (refused === null) coordinator.postMessage({ type: MESSAGE.PREPARED, conversion });
+    else fail(conversion, `a search worker cannot hold the sequence: ${refused}`);
+    return;
+  }
+  module.HEAPU8.set(rgb, module._tessera_input());
   if (module._tessera_worker_prepare()) coordinator.postMessage({ type: MESSAGE.PREPARED, conversion });
   else fail(conversion, 'a search worker ran out of memory');
 }
@@ -101,6 +109,10 @@ async function take(event) {
     if (message.type === MESSAGE.PREPARE) {
       preparing = preparing.then(() => prepare(message));
       await preparing;
+    } else if (message.type === MESSAGE.RELEASE) {
+      // The frames of a sequence searched, let go.
+      const module = await modulePromise;
+      module._tessera_sequence_open(0, 1, 1);
     } else if (message.type === MESSAGE.WARM) {
       preparing = preparing.then(() => warm(message));
       await preparing;
@@ -108,6 +120,12 @@ async function take(event) {
       const module = await modulePromise;
       if (plantedFault()) return;
       const { conversion, index, bck, brd, aux, bound } = message;
+      if (Array.isArray(bound)) {
+        // A sequence's sum, as [high, low].
+        const { total, ties } = TesseraConversionCore.measureSequence(module, { bck, brd, aux }, bound);
+        coordinator.postMessage({ type: MESSAGE.TOTAL, conversion, index, total, ties: ties ? 1 : 0 });
+        return;
+      }
       const total = module._tessera_total(bck, brd, aux, Math.min(bound, ownBound(index)));
       if (Number.isFinite(total)) measured.push([index, total]);
       coordinator.postMessage({ type: MESSAGE.TOTAL, conversion, index, total, ties: module._tessera_brd_aux_ties() });

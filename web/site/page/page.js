@@ -756,7 +756,9 @@ function sequenceDone(message) {
   ui.status.dataset.workers = String(message.count);
   finishConversion($('sequence-result'), 'done');
   $('sequence-result').scrollIntoView({ block: 'nearest' });
-  const where = message.threads ? workersRun(message.count, 0, true) : "the converter's own thread";
+  // On threads; on the search workers that answered; or, for colours that
+  // change at scene cuts, in the converter's own worker alone.
+  const where = message.threads || message.count > 0 ? workersRun(message.count, 0, message.threads) : "the converter's own thread";
   setStatus(`Converted ${run.names.length} frames in ${(milliseconds / 1000).toFixed(2)} s on ${where}: done`);
 }
 

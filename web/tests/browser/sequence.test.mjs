@@ -45,7 +45,8 @@ for (const isolated of [false, true]) {
       await chooseFrames(page, shared.scratch, await frames());
       assert.equal(await page.$eval('#convert', (b) => b.textContent), 'Convert 4 frames');
       const status = await convertSequence(page);
-      assert.match(status, isolated ? /on 2 threads: done$/ : /on the converter's own thread: done$/);
+      // On search workers, those that answered in time.
+      assert.match(status, isolated ? /on 2 threads: done$/ : /on (the converter's own thread|1 worker|2 workers): done$/);
       const zip = await readDownload(page, 'download-zip');
       assert.equal(zip.name, 'f0-frames.zip');
       const { command } = await assertNativeGivesTheZip(zip.bytes, shared.scratch);

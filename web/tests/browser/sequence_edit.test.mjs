@@ -73,29 +73,40 @@ for (const isolated of [false, true]) {
     before(() => openSiteSession(shared, 'tessera-web-sequence-stop-', '?workers=2', undefined, { isolated }));
     after(() => closeSiteSession(shared));
 
-    test('the page is ready again at once, and the next conversion is exact', async () => {
-      const { page } = shared.session;
-      await chooseFrames(page, shared.scratch, await someFrames(4));
-      await page.click('#sequence-compare');
-      await page.click('#convert');
-      await page.waitForFunction(() => /^Searching the colours/.test(document.getElementById('status').textContent), {
-        timeout: 120_000,
+    // One set of colours, searched as a picture is; and scene cuts, which on
+    // search workers run within one call of the converter's module (Stop
+    // starts a fresh converter there).
+    // Enough frames that the work lasts until Stop comes.
+    for (const [what, choose, busy, count] of [
+      ['one set of colours', '#sequence-shared', /^Searching the colours/, 4],
+      ['scene cuts', '#sequence-at-cuts', /^Scene cuts/, 12],
+    ]) {
+      test(`${what}: the page is ready again at once, and the next conversion is exact`, async () => {
+        const { page } = shared.session;
+        await chooseFrames(page, shared.scratch, await someFrames(count));
+        await page.click(choose);
+        await page.click('#sequence-compare');
+        const shownBefore = await page.$eval('#sequence-result', (s) => s.hidden);
+        await page.click('#convert');
+        await page.waitForFunction((busy) => new RegExp(busy).test(document.getElementById('status').textContent), {
+          timeout: 120_000,
+        }, busy.source);
+        await page.click('#stop');
+        // Stopped, and then, once a converter started anew has the picture
+        // again, ready.
+        await page
+          .waitForFunction(() => /^(Stopped|Ready to convert)/.test(document.getElementById('status').textContent), {
+            timeout: 30_000,
+          })
+          .catch(async (error) => {
+            throw new Error(`${error.message}; the status: ${await page.$eval('#status', (s) => s.textContent)}`);
+          });
+        assert.equal(await page.evaluate(() => document.body.dataset.life), 'ready');
+        assert.equal(await page.$eval('#sequence-result', (s) => s.hidden), shownBefore, 'the result before is kept');
+        await page.click('#sequence-compare');
+        assert.match(await convertSequence(page), /done$/);
+        await assertNativeGivesTheZip((await readDownload(page, 'download-zip')).bytes, shared.scratch);
       });
-      await page.click('#stop');
-      // Stopped, and then, once a converter started anew has the picture
-      // again, ready.
-      await page
-        .waitForFunction(() => /^(Stopped|Ready to convert)/.test(document.getElementById('status').textContent), {
-          timeout: 30_000,
-        })
-        .catch(async (error) => {
-          throw new Error(`${error.message}; the status: ${await page.$eval('#status', (s) => s.textContent)}`);
-        });
-      assert.equal(await page.evaluate(() => document.body.dataset.life), 'ready');
-      assert.equal(await page.$eval('#sequence-result', (s) => s.hidden), true);
-      await page.click('#sequence-compare');
-      assert.match(await convertSequence(page), /done$/);
-      await assertNativeGivesTheZip((await readDownload(page, 'download-zip')).bytes, shared.scratch);
-    });
+    }
   });
 }
