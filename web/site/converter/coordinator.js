@@ -489,16 +489,24 @@ async function convertSequence(frames, choices) {
   }
 }
 
-async function convertSequenceInOneCall(frames, choices) {
-  const module = await modulePromise;
+// The frames taken into this worker's module, its ticks told to the page:
+// the teller, or null once the page has been told why not.
+function openSequenceHere(module, frames) {
   sequenceShown = false;
   const refused = core.openSequence(module, frames, 1);
   if (refused) {
     postMessage({ type: MESSAGE.FAILED, reason: refused });
-    return;
+    return null;
   }
   const tell = tellSequence(module);
   sequenceTick = () => tell();
+  return tell;
+}
+
+async function convertSequenceInOneCall(frames, choices) {
+  const module = await modulePromise;
+  const tell = openSequenceHere(module, frames);
+  if (!tell) return;
   if (!core.startSequence(module, choices)) {
     postMessage({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });
     return;
@@ -514,14 +522,8 @@ async function convertSequenceInOneCall(frames, choices) {
 async function convertSharedSequence(frames, choices) {
   const module = await modulePromise;
   const compiled = await compiledPromise;
-  sequenceShown = false;
-  const refused = core.openSequence(module, frames, 1);
-  if (refused) {
-    postMessage({ type: MESSAGE.FAILED, reason: refused });
-    return;
-  }
-  const tell = tellSequence(module);
-  sequenceTick = () => tell();
+  const tell = openSequenceHere(module, frames);
+  if (!tell) return;
   const [bck, brd, aux] = core.startColours(choices.fixed);
   if (!module._tessera_sequence_ledger_start(bck, brd, aux, choices.compare ? 1 : 0, choices.steady ?? -1)) {
     postMessage({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });

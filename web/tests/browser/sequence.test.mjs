@@ -5,10 +5,8 @@
 // colours and steady cells.
 
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
 import { readDownload } from '../support/page_driver.mjs';
@@ -17,37 +15,8 @@ import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
 import { bandsPng, decodePng, rgbFromRgba } from '../support/pictures.mjs';
 import { viewNatively } from '../support/native.mjs';
 import { assertSameBytes } from '../support/same_bytes.mjs';
+import { pillowFrames } from '../support/independent_decoders.mjs';
 import { assertNativeGivesTheZip, chooseFrames, convertSequence, shiftedSample } from '../support/sequence_pages.mjs';
-
-const run = promisify(execFile);
-
-// An animated PNG's frames as Pillow (Debian's python3-pil) composites them:
-// { count, width, delays, rgb: [each frame's RGB] }.
-async function apngFramesByPillow(bytes, scratch) {
-  const folder = await mkdtemp(path.join(scratch, 'apng-'));
-  await writeFile(path.join(folder, 'a.png'), bytes);
-  const { stdout } = await run('/usr/bin/python3', [
-    '-c',
-    String.raw`
-import json, sys
-from PIL import Image
-im = Image.open(sys.argv[1])
-delays = []
-with open(sys.argv[2], 'wb') as out:
-    for k in range(im.n_frames):
-        im.seek(k)
-        delays.append(im.info.get('duration'))
-        out.write(im.convert('RGB').tobytes())
-print(json.dumps({'count': im.n_frames, 'width': im.size[0], 'height': im.size[1], 'delays': delays}))
-`,
-    path.join(folder, 'a.png'),
-    path.join(folder, 'frames.rgb'),
-  ]);
-  const told = JSON.parse(stdout);
-  const all = await readFile(path.join(folder, 'frames.rgb'));
-  const size = told.width * told.height * 3;
-  return { ...told, rgb: Array.from({ length: told.count }, (_, k) => all.subarray(k * size, (k + 1) * size)) };
-}
 
 // A picture of another size (320 x 240), which the page crops to fill.
 function otherSizePicture() {
@@ -90,13 +59,15 @@ for (const isolated of [false, true]) {
       // draws each screen file at the player's scale (2x) and border.
       const animation = await readDownload(page, 'download-animation');
       assert.equal(animation.name, 'f0-animation-2x.png');
-      const played = await apngFramesByPillow(animation.bytes, shared.scratch);
+      const file = path.join(await mkdtemp(path.join(shared.scratch, 'apng-')), 'a.png');
+      await writeFile(file, animation.bytes);
+      const played = await pillowFrames(file, 'RGB');
       assert.equal(played.count, 4);
       assert.equal(played.delays.join(), '100,100,100,100', 'shown at 10 frames a second');
       for (const [k, name] of ['f0', 'f1', 'f2', 'f3'].entries()) {
         const drawn = decodePng(await viewNatively(await readFile(path.join(folder, `${name}.bin`)), ['--scale', '2', '--border', '16']));
         assert.equal(played.width, drawn.width);
-        assertSameBytes(played.rgb[k], rgbFromRgba(drawn.rgba), `frame ${k + 1} of the animated preview`);
+        assertSameBytes(played.frames[k], rgbFromRgba(drawn.rgba), `frame ${k + 1} of the animated preview`);
       }
       // The player shows a frame, and the closing lines name every frame.
       const lines = await page.$eval('#sequence-lines', (element) => element.textContent);

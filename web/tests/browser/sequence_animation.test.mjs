@@ -6,7 +6,7 @@
 
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, readdir, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
@@ -16,10 +16,9 @@ import { SAMPLE_PPM } from '../support/paths.mjs';
 import { assertSameBytes } from '../support/same_bytes.mjs';
 import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
 import { assertNativeGivesTheZip, chooseFrames, convertSequence, stripNames } from '../support/sequence_pages.mjs';
+import { PYTHON, imageMagickFrames, pillowFrames } from '../support/independent_decoders.mjs';
 
 const run = promisify(execFile);
-// Debian's Python, with Debian's Pillow (python3-pil).
-const PYTHON = '/usr/bin/python3';
 const HEADER = 'P6\n224 283\n255\n';
 
 // Pillow writes frames cropped to what changed, with the disposals and
@@ -44,16 +43,6 @@ png[0].save(folder + '/spin.png', save_all=True, append_images=png[1:], duration
             blend=[0, 1, 0], loop=0)
 `;
 
-const PILLOW_FRAMES = String.raw`
-import sys
-from PIL import Image
-im = Image.open(sys.argv[1])
-out = open(sys.argv[2], 'wb')
-for k in range(im.n_frames):
-    im.seek(k)
-    out.write(im.convert('RGBA').tobytes())
-`;
-
 // RGBA frames of 224 x 283 as the converter's inputs: put on white.
 function onWhite(rgba) {
   const rgb = Buffer.alloc((rgba.length / 4) * 3);
@@ -63,10 +52,6 @@ function onWhite(rgba) {
     for (let c = 0; c < 3; ++c) rgb[o + c] = a === 0 ? 255 : rgba[i + c];
   }
   return rgb;
-}
-
-function split(bytes, size) {
-  return Array.from({ length: bytes.length / size }, (_, k) => bytes.subarray(k * size, (k + 1) * size));
 }
 
 describe('animations in a sequence', () => {
@@ -91,14 +76,12 @@ describe('animations in a sequence', () => {
     assert.match(await convertSequence(page), /done$/);
     const { folder } = await assertNativeGivesTheZip((await readDownload(page, 'download-zip')).bytes, shared.scratch);
 
-    const frameBytes = 224 * 283 * 4;
-    await run('/usr/bin/convert', [path.join(made, 'walk.gif'), '-coalesce', '+adjoin', '-depth', '8', `rgba:${path.join(made, 'walk-%d.rgba')}`]);
-    const walk = (await readdir(made)).filter((n) => /^walk-\d+\.rgba$/.test(n)).sort();
+    const walk = await imageMagickFrames(path.join(made, 'walk.gif'));
     assert.equal(walk.length, 4);
-    await run(PYTHON, ['-c', PILLOW_FRAMES, path.join(made, 'spin.png'), path.join(made, 'spin.rgba')]);
+    const spin = await pillowFrames(path.join(made, 'spin.png'), 'RGBA');
     const expected = {
-      ...Object.fromEntries(split(await readFile(path.join(made, 'spin.rgba')), frameBytes).map((f, k) => [`spin-00${k + 1}`, f])),
-      ...Object.fromEntries(await Promise.all(walk.map(async (n, k) => [`walk-00${k + 1}`, await readFile(path.join(made, n))]))),
+      ...Object.fromEntries(spin.frames.map((f, k) => [`spin-00${k + 1}`, f])),
+      ...Object.fromEntries(walk.map((f, k) => [`walk-00${k + 1}`, f])),
     };
     for (const [name, rgba] of Object.entries(expected)) {
       const made = await readFile(path.join(folder, `${name}.ppm`));

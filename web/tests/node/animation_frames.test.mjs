@@ -6,13 +6,14 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { gifFrames } from '../../site/pictures/gif_frames.js';
 import { apngFrameCount, apngFrames } from '../../site/pictures/apng_frames.js';
+import { PYTHON, imageMagickFrames, pillowFrames } from '../support/independent_decoders.mjs';
 
 const MAKE = String.raw`
 import sys
@@ -37,19 +38,6 @@ png[0].save(folder + '/walk.png', save_all=True, append_images=png[1:], duration
             disposal=[0, 1, 2, 0, 1], blend=[0, 1, 0, 1, 0], loop=0)
 `;
 
-const REFERENCE_APNG = String.raw`
-import sys
-from PIL import Image
-im = Image.open(sys.argv[1])
-out = open(sys.argv[2], 'wb')
-for k in range(im.n_frames):
-    im.seek(k)
-    out.write(im.convert('RGBA').tobytes())
-`;
-
-// Debian's Python, which has Debian's Pillow (python3-pil).
-const PYTHON = '/usr/bin/python3';
-
 let folder;
 before(() => {
   folder = mkdtempSync(path.join(os.tmpdir(), 'tessera-animations-'));
@@ -72,20 +60,12 @@ function assertSameFrames(decoded, reference, width, height, what) {
   });
 }
 
-function imageMagickFrames(file, width, height) {
-  const out = path.join(folder, `${path.basename(file)}-im`);
-  execFileSync('/usr/bin/convert', [file, '-coalesce', '+adjoin', '-depth', '8', `rgba:${out}-%d`]);
-  const names = readdirSync(folder).filter((n) => n.startsWith(`${path.basename(out)}-`));
-  names.sort((a, b) => Number(a.split('-').pop()) - Number(b.split('-').pop()));
-  return names.map((n) => new Uint8Array(readFileSync(path.join(folder, n)))).filter((f) => f.length === width * height * 4);
-}
-
 for (const name of ['walk.gif', 'interlaced.gif']) {
-  test(`${name}: every frame as ImageMagick coalesces it`, () => {
+  test(`${name}: every frame as ImageMagick coalesces it`, async () => {
     const file = path.join(folder, name);
     const decoded = gifFrames(new Uint8Array(readFileSync(file)));
     assert.equal(decoded.error, undefined);
-    const reference = imageMagickFrames(file, decoded.width, decoded.height);
+    const reference = await imageMagickFrames(file);
     assert.ok(reference.length > 1, 'ImageMagick gave frames');
     assertSameFrames(decoded.frames.map((f) => f.rgba), reference, decoded.width, decoded.height, name);
   });
@@ -102,12 +82,8 @@ test('walk.png: every frame as Pillow composites it, disposals and blends', asyn
   assert.equal(apngFrameCount(bytes), 5);
   const decoded = await apngFrames(bytes);
   assert.equal(decoded.error, undefined);
-  const out = path.join(folder, 'walk-reference.rgba');
-  execFileSync(PYTHON, ['-c', REFERENCE_APNG, file, out]);
-  const all = new Uint8Array(readFileSync(out));
-  const size = decoded.width * decoded.height * 4;
-  const reference = Array.from({ length: all.length / size }, (_, k) => all.subarray(k * size, (k + 1) * size));
-  assertSameFrames(decoded.frames.map((f) => f.rgba), reference, decoded.width, decoded.height, 'walk.png');
+  const reference = await pillowFrames(file, 'RGBA');
+  assertSameFrames(decoded.frames.map((f) => f.rgba), reference.frames, decoded.width, decoded.height, 'walk.png');
   assert.deepEqual(decoded.frames.map((f) => f.delay), [100, 50, 70, 40, 120]);
 });
 
