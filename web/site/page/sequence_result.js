@@ -5,6 +5,7 @@
 // files: a zip of every frame's screen file, the delta file and the frames
 // as the converter got them, and the animation as an animated PNG.
 
+import { PICTURE_HEIGHT, PICTURE_WIDTH } from '../common/geometry.js';
 import { colourLabel } from '../common/palette.js';
 import { encodeP6 } from '../pictures/ppm.js';
 import { offerDownload, withdrawDownload } from './downloads.js';
@@ -14,7 +15,8 @@ import '../converter/protocol.js';
 
 const MESSAGE = globalThis.TesseraProtocol;
 
-// The player's screens have this border, as tessera-view --border.
+// The player's screens have this border, as tessera-view --border; the
+// picture's 224 x 283 lie that far in.
 const PLAYER_BORDER = 16;
 const DEFAULT_RATE = 10;
 const MOST_RATE = 60;
@@ -101,7 +103,9 @@ export function createSequenceResult({ elements: ui, ask }) {
     return view;
   }
 
-  function paint(view) {
+  // The frame's screen; with "before and after", the converter's input of
+  // it over the picture's part left of the divider.
+  function paint(view, k) {
     const scale = Number(ui.scale.value);
     ui.canvas.width = view.width;
     ui.canvas.height = view.height;
@@ -113,6 +117,18 @@ export function createSequenceResult({ elements: ui, ask }) {
       image.data[i + 1] = view.rgb[o + 1];
       image.data[i + 2] = view.rgb[o + 2];
       image.data[i + 3] = 255;
+    }
+    if (ui.compare.checked) {
+      const input = result.inputs[k];
+      const columns = Math.round((PICTURE_WIDTH * Number(ui.divider.value)) / 100);
+      for (let y = 0; y < PICTURE_HEIGHT; ++y)
+        for (let x = 0; x < columns; ++x) {
+          const from = 3 * (y * PICTURE_WIDTH + x);
+          const to = 4 * ((PLAYER_BORDER + y) * view.width + PLAYER_BORDER + x);
+          image.data[to] = input[from];
+          image.data[to + 1] = input[from + 1];
+          image.data[to + 2] = input[from + 2];
+        }
     }
     ui.canvas.getContext('2d').putImageData(image, 0, 0);
   }
@@ -136,7 +152,7 @@ export function createSequenceResult({ elements: ui, ask }) {
     ui.timeline.value = String(k);
     describeFrame(k);
     const view = await viewOf(k);
-    if (view && shown === k) paint(view);
+    if (view && shown === k) paint(view, k);
   }
 
   function stop() {
@@ -185,6 +201,14 @@ export function createSequenceResult({ elements: ui, ask }) {
     offerAnimation();
   });
   ui.rate.addEventListener('change', () => offerAnimation());
+  const compareChanged = () => {
+    ui.dividerLabel.hidden = !ui.compare.checked;
+    if (result) show(shown);
+  };
+  ui.compare.addEventListener('change', compareChanged);
+  ui.divider.addEventListener('input', () => {
+    if (result) show(shown);
+  });
   ui.loop.addEventListener('change', () => offerAnimation());
 
   function markCuts() {

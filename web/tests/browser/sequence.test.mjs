@@ -69,6 +69,33 @@ for (const isolated of [false, true]) {
         assert.equal(played.width, drawn.width);
         assertSameBytes(played.frames[k], rgbFromRgba(drawn.rgba), `frame ${k + 1} of the animated preview`);
       }
+      // Before and after on the frame shown: left of the divider the
+      // converter's input (the zip's f1.ppm), right of it the screen as
+      // tessera-view draws it, in its border.
+      await page.click('#player-forward');
+      await page.click('#player-compare');
+      const canvasAt = (share) =>
+        page.evaluate(async (share) => {
+          const divider = document.getElementById('player-divider');
+          divider.value = String(share);
+          divider.dispatchEvent(new Event('input'));
+          await new Promise((resolve) => setTimeout(resolve, 200));
+          const canvas = document.getElementById('player-canvas');
+          const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          const rgb = [];
+          for (let i = 0; i < data.length; i += 4) rgb.push(data[i], data[i + 1], data[i + 2]);
+          return { width: canvas.width, rgb };
+        }, share);
+      const screen = rgbFromRgba(decodePng(await viewNatively(await readFile(path.join(folder, 'f1.bin')), ['--border', '16'])).rgba);
+      const after = await canvasAt(0);
+      assertSameBytes(Buffer.from(after.rgb), screen, 'after: the screen');
+      const before = await canvasAt(100);
+      const input = (await readFile(path.join(folder, 'f1.ppm'))).subarray('P6\n224 283\n255\n'.length);
+      const expected = Buffer.from(screen);
+      for (let y = 0; y < 283; ++y) input.copy(expected, 3 * ((16 + y) * after.width + 16), 3 * 224 * y, 3 * 224 * (y + 1));
+      assertSameBytes(Buffer.from(before.rgb), expected, 'before: the input in the border');
+      await page.click('#player-compare');
+
       // The player shows a frame, and the closing lines name every frame.
       const lines = await page.$eval('#sequence-lines', (element) => element.textContent);
       for (const name of ['f0', 'f1', 'f2', 'f3']) assert.match(lines, new RegExp(`^${name}\\.ppm: error=\\d+\\.000000`, 'm'));
