@@ -1,18 +1,12 @@
 // The frames of a sequence, as the page holds them: the files in order, the
 // one shown in the crop editor, and the strip that lists them with a
 // thumbnail each, to reorder (drag, or the buttons), remove and step
-// through. Files chosen together come in name order, by their bytes as the
-// C locale sorts them (as tessera-convert-folder takes a folder's), so that
-// f10 follows f1 only where the names are padded.
+// through.
 
 import { baseName } from './downloads.js';
 
 const THUMB_WIDTH = 40;
 const THUMB_HEIGHT = 50;
-
-function byName(a, b) {
-  return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
-}
 
 // Each frame's NAME for its files: the file's name without its last
 // extension, made unique where two share one (a second "walk" is "walk-2").
@@ -211,12 +205,10 @@ export function createFrameStrip({ elements, onShow, onChange, thumbnail, onSing
   });
 
   return {
-    // files: several File objects (or { file, name } for frames of one
-    // animation, kept in their order).
-    set(files, { ordered = false } = {}) {
+    // frames: [{ file, name }] in their order, each file a File or a frame
+    // decoded from an animation.
+    set(list) {
       clear();
-      const list = files.map((entry) => (entry instanceof Blob ? { file: entry, name: entry.name } : entry));
-      if (!ordered) list.sort(byName);
       frames = list.map(({ file, name }) => ({ file, name, id: ++ids, thumb: null }));
       elements.section.hidden = false;
       render();

@@ -11,9 +11,8 @@ import { createCropEditor } from './crop_editor.js';
 import { buildColourPicker, describeFixed, fixedColours, setColourPickerDisabled, setFixedColours } from './colour_picker.js';
 import { encodeP6 } from '../pictures/ppm.js';
 import { paintRgb } from './paint_rgb.js';
-import { readPictureFile } from '../pictures/picture_file.js';
-import { pixelsOf } from '../pictures/picture_intake.js';
-import { animationFrames, readFrameSource } from '../pictures/animation_file.js';
+import { readFrameSource } from '../pictures/animation_file.js';
+import { frameThumbnail, framesOf, rateFor } from '../pictures/sequence_frames.js';
 import { baseName, offerDownload } from './downloads.js';
 import { createConversionProgress } from './progress_panel.js';
 import { createResultPanel } from './result_panel.js';
@@ -405,44 +404,6 @@ const intake = createPictureIntake({
   restored: () => preparation.start(),
 });
 
-// The frames that files make: each still picture one, each animated GIF or
-// PNG its frames in order, the files by name; null where an animation
-// cannot be read (told on the page). delays: an animation's frame times.
-async function framesOf(files) {
-  const sorted = [...files].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-  const frames = [];
-  const delays = [];
-  for (const file of sorted) {
-    let animation = null;
-    try {
-      animation = await animationFrames(file);
-    } catch (error) {
-      animation = { error: error.message };
-    }
-    if (animation?.error) {
-      showMessage(`“${file.name}” cannot be used: ${animation.error}.`);
-      return null;
-    }
-    if (!animation) {
-      frames.push({ file, name: file.name });
-      continue;
-    }
-    for (const frame of animation.frames) {
-      frames.push({ file: frame, name: frame.name });
-      delays.push(frame.delay);
-    }
-  }
-  return { frames, delays };
-}
-
-// The player's rate for an animation: its frames' usual time, as a whole
-// number of frames a second.
-function rateFor(delays) {
-  const sorted = [...delays].sort((a, b) => a - b);
-  const usual = sorted[Math.floor(sorted.length / 2)];
-  return Math.min(60, Math.max(1, Math.round(1000 / usual)));
-}
-
 // One picture, or several: the frames of a sequence, the first shown.
 async function takeFiles(files) {
   files = files.filter(Boolean);
@@ -456,10 +417,13 @@ async function takeFiles(files) {
     return;
   }
   const taken = await framesOf(files);
-  if (!taken) return;
+  if (taken.refused) {
+    showMessage(`“${taken.refused.name}” cannot be used: ${taken.refused.reason}.`);
+    return;
+  }
   if (taken.frames.length > 1) {
     if (taken.delays.length > 0) $('player-rate').value = String(rateFor(taken.delays));
-    frameStrip.set(taken.frames, { ordered: true });
+    frameStrip.set(taken.frames);
     intake.take(frameStrip.currentFile);
   } else {
     frameStrip.clear();
@@ -475,22 +439,6 @@ $('turn-right').addEventListener('click', () => {
   if (relative) state.keepCrop = relativeCropTurnedRight(relative);
   intake.turn();
 });
-
-// A frame's thumbnail, small and drawn by the browser where it can decode
-// the file; a P6 through the page's own reader.
-async function frameThumbnail(file) {
-  const THUMB_SIDE = 64;
-  try {
-    const source = file.decoded ? new ImageData(file.decoded.rgba, file.decoded.width, file.decoded.height) : file;
-    return await createImageBitmap(source, { resizeWidth: THUMB_SIDE, resizeQuality: 'low' });
-  } catch {
-    const picture = await readPictureFile(file);
-    if (picture.error) return null;
-    if (picture.bitmap) return picture.bitmap;
-    const { rgba, width, height } = pixelsOf(picture);
-    return createImageBitmap(new ImageData(rgba, width, height));
-  }
-}
 
 const frameStrip = createFrameStrip({
   elements: {
