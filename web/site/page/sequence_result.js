@@ -74,6 +74,13 @@ export function closingLines(summary, names, choices) {
   return lines;
 }
 
+// The command that gives the zip's files from its frames, each name quoted
+// for a POSIX shell.
+export function commandLine(options, names) {
+  const quoted = (name) => `'${name.replaceAll("'", "'\\''")}.ppm'`;
+  return ['tessera-frames', ...options, '--delta SEQUENCE.delta', 'OUT', ...names.map(quoted)].join(' ');
+}
+
 // elements: the player's and the files' (see index.html); ask(message)
 // reaches the converter, which keeps the sequence to draw its frames from.
 export function createSequenceResult({ elements: ui, ask }) {
@@ -254,13 +261,7 @@ export function createSequenceResult({ elements: ui, ask }) {
       }
     }
     files.push({ name: 'SEQUENCE.delta', bytes: result.delta });
-    const command = [
-      'tessera-frames',
-      ...result.options,
-      '--delta SEQUENCE.delta',
-      'OUT',
-      ...names.map((name) => `'${name.replaceAll("'", "'\\''")}.ppm'`),
-    ].join(' ');
+    const command = commandLine(result.options, names);
     files.push({ name: 'COMMAND.txt', bytes: new TextEncoder().encode(`${command}\n`) });
     offerDownload(ui.downloadZip, zipStored(files), `${result.base}-frames.zip`);
   }
