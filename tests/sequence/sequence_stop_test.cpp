@@ -60,15 +60,17 @@ TEST_P(SequenceStop, MidwayEndsEarlyAndTheNextSearchIsExact) {
   SequenceSearchTold tell;
   // Set from a thread of the search's own, as the page's Stop comes from
   // elsewhere while the threads run.
+  // The count merged may pass 10 in one step (combinations settled out of
+  // order are merged together).
   tell.settled = [&](int settled, int total) {
     most = settled;
     count = total;
-    if (settled == 10) std::thread([&] { search->stop.store(true); }).join();
+    if (settled >= 10 && !search->stop.load()) std::thread([&] { search->stop.store(true); }).join();
   };
   tell.passed = [&](int passed, int total) {
     most = passed;
     count = total;
-    if (passed == 1) search->stop.store(true);
+    if (passed >= 1) search->stop.store(true);
   };
   sequence_search(choices, *search, tell);
   EXPECT_GT(most, 0);
