@@ -431,6 +431,10 @@ EMSCRIPTEN_KEEPALIVE int tessera_sequence_add(int k) {
 // conversion is done when it returns.
 EMSCRIPTEN_KEEPALIVE int tessera_sequence_start(int bck, int brd, int aux, int changes, double within, int compare,
                                                 double steady) {
+  // A run still going from before ends first: a new one replaces its work.
+  state.stop.store(true);
+  if (state.search) state.search->stop.store(true);
+  end_runner();
   if (!take_choices(bck, brd, aux, changes, within, compare, steady)) return 0;
 #ifdef __EMSCRIPTEN_PTHREADS__
   try {
