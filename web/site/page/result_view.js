@@ -42,12 +42,11 @@ export function createResultView({ view, stack, resultCanvas, beforeCanvas, divi
       canvas.style.height = `${PICTURE_HEIGHT * shownScale}px`;
     }
     // Only a view with more to show than it holds is a stop of the Tab key,
-    // so that its keys can scroll it.
-    requestAnimationFrame(() => {
-      const scrolls = view.scrollWidth > view.clientWidth + 1 || view.scrollHeight > view.clientHeight + 1;
-      if (scrolls) view.tabIndex = 0;
-      else view.removeAttribute('tabindex');
-    });
+    // so that its keys can scroll it: told at once (the sizes read here are
+    // laid out on the spot), so that a Tab pressed next finds it.
+    const scrolls = view.scrollWidth > view.clientWidth + 1 || view.scrollHeight > view.clientHeight + 1;
+    if (scrolls) view.tabIndex = 0;
+    else view.removeAttribute('tabindex');
   }
 
   function setComparing(on) {
