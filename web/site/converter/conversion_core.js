@@ -161,7 +161,22 @@
     return (changes !== null && changes > 0) || (within !== null && changes === null);
   }
 
-  // The shared search's ledger as the coordinator's search drives it, sums
+  // A picture's ledger in the module, as the coordinator's search drives it.
+  function pictureLedger(module) {
+    return {
+      count: () => module._tessera_combination_count(),
+      claim: () => module._tessera_claim(),
+      maySkip: (i) => module._tessera_may_skip(i) === 1,
+      skip: (i) => module._tessera_skip(i),
+      combination: (i) => ({ bck: module._tessera_bck_of(i), brd: module._tessera_brd_of(i), aux: module._tessera_aux_of(i) }),
+      bound: (i) => module._tessera_bound(i),
+      record: (i, total, ties) => module._tessera_record(i, total, ties),
+      done: () => module._tessera_done() === 1,
+      measure: (i, bound) => ({ total: module._tessera_lead_total(i, bound), ties: module._tessera_lead_ties() === 1 }),
+    };
+  }
+
+  // The same for a sequence, sums
   // going to and from the module as [high, low] (sequence_session.cpp).
   function sequenceLedger(module) {
     return {
@@ -300,6 +315,7 @@
     openSequence,
     startSequence,
     sequenceSplits,
+    pictureLedger,
     sequenceLedger,
     measureSequence,
     sequencePhase,

@@ -196,29 +196,11 @@ function preparePool(compiled, rgb, conversion) {
 const turns = new MessageChannel();
 turns.port1.onmessage = () => search?.turn();
 
-// A picture's ledger in the module, as ledgerSearch drives it.
-function pictureLedger(module) {
-  return {
-    count: () => module._tessera_combination_count(),
-    claim: () => module._tessera_claim(),
-    maySkip: (i) => module._tessera_may_skip(i) === 1,
-    skip: (i) => module._tessera_skip(i),
-    combination: (i) => ({ bck: module._tessera_bck_of(i), brd: module._tessera_brd_of(i), aux: module._tessera_aux_of(i) }),
-    bound: (i) => module._tessera_bound(i),
-    record: (i, total, ties) => module._tessera_record(i, total, ties),
-    done: () => module._tessera_done() === 1,
-    measure: (i, bound) => {
-      const total = module._tessera_lead_total(i, bound);
-      return { total, ties: module._tessera_lead_ties() === 1 };
-    },
-  };
-}
-
-// Settles every combination of the ledger (pictureLedger, or a sequence's,
-// core.sequenceLedger) on the search workers that are ready and, while fewer
+// Settles every combination of the ledger (core.pictureLedger, or a
+// sequence's, core.sequenceLedger) on the search workers that are ready and, while fewer
 // than wanted are, on this worker's own instance too. done resolves once the
 // winner is final.
-function ledgerSearch(module, conversion, wanted, ledger = pictureLedger(module)) {
+function ledgerSearch(module, conversion, wanted, ledger = core.pictureLedger(module)) {
   const count = ledger.count();
   let settled = 0;
   let finished = false;

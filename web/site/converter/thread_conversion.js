@@ -104,6 +104,7 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
   })();
 
   let run = null; // the conversion under way: { aborted }
+  let sequenceShown = false; // the last sequence finished, whose frames are drawn on request
 
   // The engines make code fast only once it has run a while, and a worker
   // of the pool is slow to run its first thread: so a made-up picture is
@@ -252,7 +253,6 @@ export function createThreadSearch({ threads, relaxed, fault = null, messages, f
       run = null;
     }
   }
-  let sequenceShown = false;
 
   return {
     ready: modulePromise.then(() => {}),

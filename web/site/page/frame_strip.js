@@ -8,6 +8,14 @@ import { baseName } from './downloads.js';
 const THUMB_WIDTH = 40;
 const THUMB_HEIGHT = 50;
 
+// The thumbnail drawn whole in its canvas, centred.
+function paintThumbnail(canvas, bitmap) {
+  const s = Math.min(THUMB_WIDTH / bitmap.width, THUMB_HEIGHT / bitmap.height);
+  const w = bitmap.width * s;
+  const h = bitmap.height * s;
+  canvas.getContext('2d').drawImage(bitmap, (THUMB_WIDTH - w) / 2, (THUMB_HEIGHT - h) / 2, w, h);
+}
+
 // Each frame's NAME for its files: the file's name without its last
 // extension, made unique where two share one (a second "walk" is "walk-2").
 export function frameNames(frames) {
@@ -69,13 +77,7 @@ export function createFrameStrip({ elements, onShow, onChange, thumbnail, onSing
         thumb.width = THUMB_WIDTH;
         thumb.height = THUMB_HEIGHT;
         thumb.setAttribute('aria-hidden', 'true');
-        if (frame.thumb) {
-          const g = thumb.getContext('2d');
-          const s = Math.min(THUMB_WIDTH / frame.thumb.width, THUMB_HEIGHT / frame.thumb.height);
-          const w = frame.thumb.width * s;
-          const h = frame.thumb.height * s;
-          g.drawImage(frame.thumb, (THUMB_WIDTH - w) / 2, (THUMB_HEIGHT - h) / 2, w, h);
-        }
+        if (frame.thumb) paintThumbnail(thumb, frame.thumb);
         const show = button('', `Show frame ${k + 1}, ${frame.name}`, () => showFrame(k));
         show.className = 'frame-show';
         show.dataset.frameAction = 'show';
@@ -186,13 +188,7 @@ export function createFrameStrip({ elements, onShow, onChange, thumbnail, onSing
         continue;
       }
       const canvas = elements.list.querySelector(`li[data-frame="${frame.id}"] canvas`);
-      if (canvas && frame.thumb) {
-        const g = canvas.getContext('2d');
-        const s = Math.min(THUMB_WIDTH / frame.thumb.width, THUMB_HEIGHT / frame.thumb.height);
-        const w = frame.thumb.width * s;
-        const h = frame.thumb.height * s;
-        g.drawImage(frame.thumb, (THUMB_WIDTH - w) / 2, (THUMB_HEIGHT - h) / 2, w, h);
-      }
+      if (canvas && frame.thumb) paintThumbnail(canvas, frame.thumb);
     }
   }
 
