@@ -15,6 +15,7 @@ import {
   centredCrop,
   clampCrop,
   cropAtTravel,
+  cropFromEdges,
   cropFromRelative,
   cropRegion,
   cropTravel,
@@ -45,7 +46,9 @@ const MAX_VIEW_HEIGHT_SHARE = 0.6;
 // pixel for pixel beyond, so that a close view shows the pixels there are.
 const CRISP_FROM = 2;
 
-export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomValue, help, onChange }) {
+// numbers: { box, left, top, width, height }, the frame's edges as numbers
+// that can be typed in, in the shown picture's own pixels.
+export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomValue, help, numbers, onChange }) {
   let picture = null; // { bitmap, width, height }
   let crop = null;
   let fit = FIT_CROP;
@@ -116,6 +119,23 @@ export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomVa
     // Nothing to drag in the other fits, so no word of dragging.
     help.hidden = whole;
     stage.classList.toggle('fixed', !movable());
+    showNumbers(whole ? null : cropRegion(picture.width, picture.height, crop));
+  }
+
+  const EDGES = ['left', 'top', 'width', 'height'];
+  // Whole pixels, as a person types them; the crop itself is not rounded. A
+  // number being typed is left as it is until it is taken.
+  function showNumbers(r) {
+    numbers.box.hidden = r === null;
+    numbers.box.disabled = !movable();
+    if (r === null) return;
+    const values = { left: r.left, top: r.top, width: r.right - r.left, height: r.bottom - r.top };
+    for (const edge of EDGES) {
+      const input = numbers[edge];
+      if (input.dataset.typing === 'true' && document.activeElement === input) continue;
+      input.value = String(Math.round(values[edge]));
+      input.max = String(edge === 'left' || edge === 'width' ? picture.width : picture.height);
+    }
   }
 
   function render() {
@@ -269,6 +289,25 @@ export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomVa
     else return;
     event.preventDefault();
   });
+  // A number is taken once it is committed (Enter, or leaving it), not at
+  // each key: "1" on the way to "120" would move the frame for nothing.
+  for (const edge of EDGES) {
+    const input = numbers[edge];
+    input.addEventListener('input', () => {
+      input.dataset.typing = 'true';
+    });
+    input.addEventListener('change', () => {
+      input.dataset.typing = 'false';
+      const value = Number(input.value.trim() === '' ? Number.NaN : input.value);
+      const size = edge === 'width' || edge === 'height';
+      // Nothing sensible typed: the number the frame has comes back.
+      if (!movable() || !Number.isFinite(value) || (size && value <= 0)) {
+        if (picture) render();
+        return;
+      }
+      change(cropFromEdges(picture.width, picture.height, crop, { [edge]: value }));
+    });
+  }
   zoomIn.addEventListener('click', () => zoomBy(ZOOM_STEP));
   zoomOut.addEventListener('click', () => zoomBy(1 / ZOOM_STEP));
 

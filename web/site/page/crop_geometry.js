@@ -71,6 +71,25 @@ export function fitRegion(width, height, fit, crop) {
   return { left: 0, top: 0, right: width, bottom: height };
 }
 
+// The crop whose region has the edges typed in, in the picture's pixels:
+// any of left, top, width and height, the others kept as they are. The
+// frame keeps the converter's proportions, so a width sets the height and a
+// height the width; where both are given the width wins. The top-left
+// corner stays where it was typed, the frame then brought on the picture.
+export function cropFromEdges(width, height, crop, edges) {
+  const r = cropRegion(width, height, crop);
+  const base = baseFrame(width, height);
+  let frameWidth = r.right - r.left;
+  if (edges.width !== undefined) frameWidth = edges.width;
+  else if (edges.height !== undefined) frameWidth = (edges.height * PICTURE_WIDTH) / PICTURE_HEIGHT;
+  const zoom = clampCrop(width, height, { ...crop, zoom: base.width / frameWidth }).zoom;
+  const w = base.width / zoom;
+  const h = base.height / zoom;
+  const left = edges.left ?? r.left;
+  const top = edges.top ?? r.top;
+  return clampCrop(width, height, { x: left + w / 2, y: top + h / 2, zoom });
+}
+
 // How far along its travel the frame is, in each direction, from 0 (left or
 // top) to 1, or null where it cannot move that way.
 export function cropTravel(width, height, crop) {

@@ -89,6 +89,9 @@ const state = {
   pendingFiles: null, // files dropped during a conversion
   startedAt: 0,
   keepCrop: null, // the crop, in proportion, for the next frame of a sequence shown
+  // The last crop made, kept with the settings for the picture (or the set
+  // of frames) it was made on: { for, turns, x, y, zoom }, in proportion.
+  cropKept: null,
   mostFrames: null, // the most frames the converter holds
 };
 
@@ -128,10 +131,15 @@ function noThreadsAsked() {
 }
 
 // The search workers that took part, and those that stopped on the way,
-// whose combinations the others took over; or the threads searched on.
+// whose combinations the others took over; or the threads searched on. With
+// no worker answering (none asked for, or none ready before the converter,
+// measuring meanwhile, had settled everything: a matter of timing, so one
+// browser may say it where another names a worker) the search ran on the
+// converter's own thread, and the status says so in the same words for a
+// picture and a sequence.
 function workersRun(count, stopped = 0, threads = false) {
   if (threads) return count === 1 ? '1 thread' : `${count} threads`;
-  const run = count === 0 ? 'no search worker' : count === 1 ? '1 worker' : `${count} workers`;
+  const run = count === 0 ? "the converter's own thread" : count === 1 ? '1 worker' : `${count} workers`;
   return stopped > 0 ? `${run} (${stopped} stopped)` : run;
 }
 
@@ -161,8 +169,37 @@ const cropEditor = createCropEditor({
   zoomOut: $('zoom-out'),
   zoomValue: $('zoom-value'),
   help: $('crop-help'),
-  onChange: () => schedulePrepare(),
+  numbers: { box: $('crop-numbers'), left: $('crop-left'), top: $('crop-top'), width: $('crop-width'), height: $('crop-height') },
+  onChange: () => {
+    keepCrop();
+    schedulePrepare();
+  },
 });
+
+// What a kept crop belongs to: the picture's name, or a sequence's names in
+// order of name, which a reordering does not change.
+function pictureKey() {
+  if (frameStrip.frames.length > 1) return JSON.stringify(frameStrip.frames.map((frame) => frame.file.name).sort());
+  return JSON.stringify([intake.shown?.fileName ?? '']);
+}
+
+let settings = null;
+function keepCrop() {
+  const relative = cropEditor.relativeCrop;
+  if (!relative || !intake.shown) return;
+  state.cropKept = { for: pictureKey(), turns: intake.shown.turns, ...relative };
+  settings?.keep();
+}
+
+// The crop kept for this picture, turned as the picture now is; null (the
+// frame centred) for any other picture.
+function keptCropFor(shown) {
+  const kept = state.cropKept;
+  if (!kept || kept.for !== pictureKey()) return null;
+  let relative = { x: kept.x, y: kept.y, zoom: kept.zoom };
+  for (let k = (shown.turns - kept.turns + 4) % 4; k > 0; --k) relative = relativeCropTurnedRight(relative);
+  return relative;
+}
 
 // What the converter's input is made of, as a key.
 function inputKey() {
@@ -385,7 +422,7 @@ const intake = createPictureIntake({
       const { width, height } = shown;
       ui.pictureName.textContent =
         `${shown.fileName}: ${width} × ${height}${TURNED[shown.turns]}, fitted to ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}.`;
-      cropEditor.show(shown.bitmap, state.keepCrop);
+      cropEditor.show(shown.bitmap, state.keepCrop ?? keptCropFor(shown));
     }
     state.keepCrop = null;
     // A status of the last conversion is not this picture's.
@@ -706,8 +743,7 @@ function sequenceDone(message) {
   $('sequence-result').scrollIntoView({ block: 'nearest' });
   // On threads; on the search workers that answered; or, for colours that
   // change at scene cuts, in the converter's own worker alone.
-  const where = message.threads || message.count > 0 ? workersRun(message.count, 0, message.threads) : "the converter's own thread";
-  setStatus(`Converted ${run.names.length} frames in ${(milliseconds / 1000).toFixed(2)} s on ${where}: done`);
+  setStatus(`Converted ${run.names.length} frames in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.count, 0, message.threads)}: done`);
 }
 
 const sequenceResult = createSequenceResult({
@@ -865,18 +901,26 @@ function converterDead(reason) {
   converterLost(`The converter could not run: ${reason}.`);
 }
 
-wireSettings({
+settings = wireSettings({
   fits: controls.fits,
   fitChosen,
   barColour: controls.barColour,
   showBorder: ui.showBorder,
   adjusters: controls.adjusters,
+  crop: {
+    get: () => state.cropKept,
+    set: (kept) => {
+      state.cropKept = kept;
+    },
+  },
   // The log too, whose "fix these" sets the fixed colours.
   controls: ['fit', 'bar-colour', 'bar-swatches', 'choose-bck', 'choose-brd', 'choose-aux', 'result-shown', 'adjust', 'search-log'].map(
     $,
   ),
   forgetButton: $('forget-settings'),
   onForgotten: () => {
+    // The picture shown takes the first crop too: centred.
+    if (intake.shown && !intake.shown.exact) cropEditor.show(intake.shown.bitmap);
     controls.showValues();
     resultPanel.showBorder();
     updateControls();

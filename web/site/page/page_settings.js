@@ -1,5 +1,6 @@
 // The page's settings as its controls hold them (the fit, the bars' colour,
-// the fixed screen colours, the result's scale and frame, the adjustments),
+// the fixed screen colours, the result's scale and frame, the adjustments,
+// the last crop with the picture it was made on),
 // kept for the next visit through settings_store.js and put back as the
 // page loads; values from storage are taken only where a control has them
 // to offer.
@@ -12,9 +13,10 @@ const HEX_COLOUR = /^#[0-9a-f]{6}$/i;
 const FIRST_BARS = '#000000';
 
 // fits: the fit's radio buttons by fit; adjusters: { input, neutral } each;
-// controls: the elements whose changes are kept (their events bubble up to
-// them); onForgotten: called once the first settings are back.
-export function wireSettings({ fits, fitChosen, barColour, showBorder, adjusters, controls, forgetButton, onForgotten }) {
+// crop: { get, set } of the kept crop; controls: the elements whose changes
+// are kept (their events bubble up to them); onForgotten: called once the
+// first settings are back. Gives keep, for changes made elsewhere (the crop).
+export function wireSettings({ fits, fitChosen, barColour, showBorder, adjusters, crop, controls, forgetButton, onForgotten }) {
   const scaleInput = (value) => document.querySelector(`input[name="scale"][value="${CSS.escape(String(value))}"]`);
 
   function current() {
@@ -25,6 +27,7 @@ export function wireSettings({ fits, fitChosen, barColour, showBorder, adjusters
       scale: document.querySelector('input[name="scale"]:checked').value,
       border: showBorder.checked,
       adjust: Object.fromEntries(adjusters.map((a) => [a.input.id, Number(a.input.value)])),
+      crop: crop.get(),
     };
   }
 
@@ -49,6 +52,7 @@ export function wireSettings({ fits, fitChosen, barColour, showBorder, adjusters
       const value = Number(kept.adjust?.[input.id]);
       if (Number.isInteger(value) && value >= Number(input.min) && value <= Number(input.max)) input.value = String(value);
     }
+    crop.set(keptCrop(kept.crop));
   }
 
   function apply(kept) {
@@ -74,7 +78,20 @@ export function wireSettings({ fits, fitChosen, barColour, showBorder, adjusters
       scale: 'fit',
       border: true,
       adjust: Object.fromEntries(adjusters.map((a) => [a.input.id, a.neutral])),
+      crop: null,
     });
     onForgotten();
   });
+  return { keep };
+}
+
+// A kept crop as the page can use it, or null: its centre within the
+// picture in proportion, a zoom from 1 (the editor holds it to the
+// picture's own most), a quarter-turn count.
+function keptCrop(kept) {
+  if (!kept || typeof kept !== 'object' || typeof kept.for !== 'string') return null;
+  const { x, y, zoom, turns } = kept;
+  const share = (v) => Number.isFinite(v) && v >= 0 && v <= 1;
+  if (!share(x) || !share(y) || !Number.isFinite(zoom) || zoom < 1 || !Number.isInteger(turns) || turns < 0 || turns > 3) return null;
+  return { for: kept.for, turns, x, y, zoom };
 }

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { BROWSER_KIND } from '../support/browser.mjs';
-import { choosePicture, waitForPreparedInput } from '../support/page_driver.mjs';
+import { choosePicture, currentInput, waitForPreparedInput } from '../support/page_driver.mjs';
 import { bandsPng } from '../support/pictures.mjs';
 import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
 
@@ -66,6 +66,10 @@ describe('the crop editor', () => {
     test(`at ${viewport.width} × ${viewport.height}: the editor and the input in view together`, async () => {
       const { page } = shared.session;
       await page.setViewport({ width: viewport.width, height: viewport.height });
+      // The window at its new size, and its resize handled: the page lays
+      // itself out in the frame after the resize event.
+      await page.waitForFunction((width) => window.innerWidth === width, { timeout: 10_000 }, viewport.width);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       await page.waitForFunction(
         (inset) => document.getElementById('crop-and-input').classList.contains(inset ? 'inset' : 'side'),
         { timeout: 10_000 },
@@ -79,7 +83,7 @@ describe('the crop editor', () => {
       // Beside it, small on a phone, and never over the frame's corner.
       assert.ok(input.left >= stage.right, 'beside it');
       const frame = await rectOf(page, 'crop-frame');
-      assert.ok(input.left >= frame.right || input.top >= frame.bottom, 'the frame wholly in view');
+      assert.ok(input.left >= frame.right || input.top >= frame.bottom, `the frame wholly in view ${JSON.stringify([frame, input, stage])}`);
       assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
     });
   }
@@ -163,5 +167,86 @@ describe('the crop editor', () => {
     await client.send('Emulation.setTouchEmulationEnabled', { enabled: false });
     await client.detach();
     await page.setViewport({ width: 1400, height: 1000 });
+  });
+});
+
+describe('the crop as numbers', () => {
+  const shared = {}; // scratch, server, browser, session
+  const P6_HEADER = 'P6\n224 283\n255\n';
+  const rgbAt = (p6, x, y) => [...p6.subarray(P6_HEADER.length + (y * 224 + x) * 3, P6_HEADER.length + (y * 224 + x) * 3 + 3)];
+  const numbers = (page) =>
+    page.evaluate(() => Object.fromEntries(['left', 'top', 'width', 'height'].map((edge) => [edge, document.getElementById(`crop-${edge}`).value])));
+  // Typed as a person types, and taken by Enter.
+  async function typeNumber(page, edge, text) {
+    await page.$eval(`#crop-${edge}`, (input) => {
+      input.focus();
+      input.value = '';
+    });
+    await page.keyboard.type(text);
+    await page.keyboard.press('Enter');
+  }
+
+  before(async () => {
+    await openSiteSession(shared, 'tessera-web-crop-numbers-');
+    const file = path.join(shared.scratch, 'photo.png');
+    await writeFile(file, bandsPng(PHOTO.width, PHOTO.height, 'x', BANDS));
+    await choosePicture(shared.session.page, file);
+    await waitForPreparedInput(shared.session.page, 'photo-input.ppm');
+  });
+  after(() => closeSiteSession(shared));
+
+  test('the frame shows its edges in the picture’s pixels, and takes them typed in', async () => {
+    const { page } = shared.session;
+    // Centred at zoom 1: 2000 × 283/224 wide is 1583.0, from 708.5.
+    assert.deepEqual(await numbers(page), { left: '708', top: '0', width: '1583', height: '2000' });
+    await typeNumber(page, 'width', '800');
+    await typeNumber(page, 'left', '100');
+    await typeNumber(page, 'top', '50');
+    // 800 wide sets 800 × 283/224 = 1010.7 high; the frame zooms 1583.0/800.
+    assert.deepEqual(await numbers(page), { left: '100', top: '50', width: '800', height: '1011' });
+    assert.match(await page.$eval('#crop-frame', (f) => f.getAttribute('aria-valuetext')), /zoom 2\.0×$/);
+    // Columns 100 to 900 of the picture: its first band ends at 600, which
+    // is column (600 − 100) × 224/800 = 140 of the input.
+    const input = await currentInput(page);
+    const near = (rgb, band, what) => assert.ok(rgb.every((v, c) => Math.abs(v - BANDS[band][c]) <= 8), `${what}: ${rgb}`);
+    near(rgbAt(input, 40, 140), 0, 'left of column 140');
+    near(rgbAt(input, 200, 140), 1, 'right of column 140');
+
+    // A height sets the width; past the edge the frame stays on the picture.
+    await typeNumber(page, 'height', '566');
+    assert.deepEqual(await numbers(page), { left: '100', top: '50', width: '448', height: '566' });
+    await typeNumber(page, 'left', '5000');
+    assert.equal((await numbers(page)).left, String(3000 - 448));
+    // Nothing sensible: the number the frame has comes back, the frame unmoved.
+    for (const text of ['-5', '0']) {
+      await typeNumber(page, 'width', text);
+      assert.deepEqual(await numbers(page), { left: '2552', top: '50', width: '448', height: '566' }, text);
+    }
+  });
+
+  test('the numbers follow the frame as it moves, and turn with the picture', async () => {
+    const { page } = shared.session;
+    await page.focus('#crop-frame');
+    await page.keyboard.press('Home');
+    assert.equal((await numbers(page)).left, '0');
+    await typeNumber(page, 'left', '1000');
+    await typeNumber(page, 'top', '700');
+    const before = await numbers(page);
+    assert.deepEqual(before, { left: '1000', top: '700', width: '448', height: '566' });
+    const centre = (n) => ({ x: Number(n.left) + Number(n.width) / 2, y: Number(n.top) + Number(n.height) / 2 });
+    const was = centre(before);
+    await page.click('#turn-right');
+    await page.waitForFunction(() => /2000 × 3000, turned 90° right/.test(document.getElementById('picture-name').textContent));
+    await waitForPreparedInput(page, 'photo-input.ppm');
+    // The point at (x, y) of the picture lies, turned right, at (2000 − y, x),
+    // here with room around it for the frame, of the same zoom, to lie there.
+    const now = centre(await numbers(page));
+    assert.ok(Math.abs(now.x - (PHOTO.height - was.y)) <= 1 && Math.abs(now.y - was.x) <= 1, `${JSON.stringify(was)} turned is ${JSON.stringify(now)}`);
+    // Other fits take the whole picture: no numbers to type.
+    await page.click('#fit-stretch');
+    assert.equal(await page.$eval('#crop-numbers', (box) => box.hidden), true);
+    await page.click('#fit-crop');
+    assert.equal(await page.$eval('#crop-numbers', (box) => box.hidden), false);
+    assert.deepEqual(shared.session.problems, []);
   });
 });

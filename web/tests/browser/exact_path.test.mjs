@@ -162,7 +162,7 @@ for (const setting of WORKER_SETTINGS) {
           // worker may not be ready before the coordinator, measuring alone
           // meanwhile, has settled everything; the bytes are the same.
           assert.ok(workers >= 0 && workers <= started, `${workers} of ${started} workers answered`);
-          ran = { 0: 'no search worker', 1: '1 worker' }[workers] ?? `${workers} workers`;
+          ran = { 0: "the converter's own thread", 1: '1 worker' }[workers] ?? `${workers} workers`;
         }
         assert.equal(status, `Converted in ${(milliseconds / 1000).toFixed(2)} s on ${ran}: done`);
 

@@ -1,6 +1,7 @@
 // The settings kept for the next visit: the fit, the bars' colour, the
 // fixed colours, the result's scale and frame and the adjustments come back
-// after a reload; "Back to the first settings" forgets them.
+// after a reload, and the last crop for the picture it was made on; "Back to
+// the first settings" forgets them.
 
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
@@ -30,19 +31,34 @@ async function reload(page) {
   await page.waitForFunction(() => document.getElementById('status').textContent !== 'Loading the converter ...');
 }
 
+const edges = (page) =>
+  page.evaluate(() => Object.fromEntries(['left', 'top', 'width', 'height'].map((edge) => [edge, document.getElementById(`crop-${edge}`).value])));
+async function typeEdge(page, edge, text) {
+  await page.$eval(`#crop-${edge}`, (input) => {
+    input.focus();
+    input.value = '';
+  });
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
 describe('settings kept between visits', () => {
   const shared = {}; // scratch, server, browser, session
 
   before(() => openSiteSession(shared, 'tessera-web-settings-', '?workers=1'));
+  // Two pictures of 400 × 200 by their names.
+  async function takePicture(page, name) {
+    const file = path.join(shared.scratch, `${name}.png`);
+    await writeFile(file, bandsPng(400, 200, 'x', [[10, 200, 30, 255], [200, 10, 30, 255]]));
+    await choosePicture(page, file);
+    await waitForPreparedInput(page, `${name}-input.ppm`);
+  }
   after(() => closeSiteSession(shared));
 
   test('they come back after a reload', async () => {
     const { page } = shared.session;
     assert.deepEqual(await shown(page), FIRST);
-    const file = path.join(shared.scratch, 'wide.png');
-    await writeFile(file, bandsPng(400, 200, 'x', [[10, 200, 30, 255], [200, 10, 30, 255]]));
-    await choosePicture(page, file);
-    await waitForPreparedInput(page, 'wide-input.ppm');
+    await takePicture(page, 'wide');
     await page.click('#fit-inside');
     await page.click('#colour-bck-6');
     // The result's controls, which show once there is a result, by their
@@ -73,13 +89,45 @@ describe('settings kept between visits', () => {
     assert.equal((await shown(page)).brightness, '0');
   });
 
+  // On 400 × 200 the frame at zoom 1 is 200 × 224/283 = 158.3 wide, centred
+  // from 120.8; on the picture turned, 200 wide and 252.7 high.
+  test('the last crop comes back for the picture it was made on, turned as that picture now is, and for no other', async () => {
+    const { page } = shared.session;
+    await takePicture(page, 'wide');
+    await page.click('#fit-crop');
+    await typeEdge(page, 'left', '20');
+    const made = { left: '20', top: '0', width: '158', height: '200' };
+    assert.deepEqual(await edges(page), made);
+    await reload(page);
+    await takePicture(page, 'wide');
+    assert.deepEqual(await edges(page), made, 'the same picture, after a reload');
+    await takePicture(page, 'other');
+    assert.deepEqual(await edges(page), { left: '121', top: '0', width: '158', height: '200' }, 'another picture: centred');
+
+    // Made on the picture turned right: a top of 30 puts the frame's centre
+    // at (100, 156.35) of 200 × 400, which is (156.35, 100) of the picture
+    // as it comes, unturned, after a reload: a frame from 77.2.
+    await takePicture(page, 'wide');
+    await page.click('#turn-right');
+    await page.waitForFunction(() => /200 × 400, turned 90° right/.test(document.getElementById('picture-name').textContent));
+    await typeEdge(page, 'top', '30');
+    assert.deepEqual(await edges(page), { left: '0', top: '30', width: '200', height: '253' });
+    await reload(page);
+    await takePicture(page, 'wide');
+    assert.deepEqual(await edges(page), { left: '77', top: '0', width: '158', height: '200' });
+  });
+
   test('"Back to the first settings" forgets them', async () => {
     const { page } = shared.session;
     await page.click('#forget-settings');
+    // The crop of the picture shown with them.
+    assert.equal((await edges(page)).left, '121');
     assert.deepEqual(await shown(page), FIRST);
     assert.equal(await page.evaluate(() => localStorage.getItem('tessera-settings')), null);
     await reload(page);
     assert.deepEqual(await shown(page), FIRST);
+    await takePicture(page, 'wide');
+    assert.equal((await edges(page)).left, '121');
     assert.deepEqual(shared.session.problems, []);
   });
 });

@@ -124,7 +124,7 @@ for (const { name, delays } of MISSING) {
       const program = convertNatively(await readFile(SAMPLE_PPM));
       await choosePicture(page, SAMPLE_PPM);
       await waitForPreparedInput(page, 'sample-input.ppm');
-      assert.match(await convert(page), /on (\d+ workers?|no search worker): done$/);
+      assert.match(await convert(page), /on (\d+ workers?|the converter's own thread): done$/);
       assert.equal((await searchedOn(page)).threads, 'false');
       await assertShowsProgramFiles(page, await program);
       const missing = /tessera_web_threads(_relaxed)?\.wasm: HTTP 404/;

@@ -16,6 +16,7 @@ import {
   fitRegion,
   cropAtTravel,
   maxZoom,
+  cropFromEdges,
   cropFromRelative,
   relativeCrop,
   relativeCropTurnedRight,
@@ -102,3 +103,25 @@ test('a crop turned with its picture stays on the same point of it, and four tur
   // A frame of another size takes the crop in proportion: the same point.
   assertClose(cropFromRelative(800, 600, relativeCrop(400, 300, crop)), { x: 200, y: 150, zoom: 1.5 }, 'twice the size');
 });
+
+// [what, width, height, crop, edges typed, region]; worked out by hand: on
+// 896 x 566 the frame is at most 448 x 566 and at least 224 x 283.
+const CENTRED_WIDE = { x: 448, y: 283, zoom: 1 };
+const EDGES = [
+  ['the left edge alone', 896, 566, CENTRED_WIDE, { left: 100 }, { left: 100, top: 0, right: 548, bottom: 566 }],
+  ['a width keeps the top-left corner and sets the height', 896, 566, CENTRED_WIDE, { width: 300 }, { left: 224, top: 0, right: 524, bottom: (300 * 283) / 224 }],
+  ['a height sets the width', 896, 566, CENTRED_WIDE, { height: 283 }, { left: 224, top: 0, right: 448, bottom: 283 }],
+  ['both: the width wins', 896, 566, CENTRED_WIDE, { width: 224, height: 500 }, { left: 224, top: 0, right: 448, bottom: 283 }],
+  ['narrower than 224 of its pixels: held there', 896, 566, CENTRED_WIDE, { width: 100 }, { left: 224, top: 0, right: 448, bottom: 283 }],
+  ['wider than the picture allows: held there', 896, 566, CENTRED_WIDE, { width: 1000 }, { left: 224, top: 0, right: 672, bottom: 566 }],
+  ['past the right edge: brought back', 896, 566, CENTRED_WIDE, { left: 800, width: 224 }, { left: 672, top: 0, right: 896, bottom: 283 }],
+  ['above the top: brought back', 896, 566, { x: 448, y: 283, zoom: 2 }, { top: -5 }, { left: 336, top: 0, right: 560, bottom: 283 }],
+  ['every edge at once', 896, 566, CENTRED_WIDE, { left: 10, top: 20, width: 280 }, { left: 10, top: 20, right: 290, bottom: 20 + (280 * 283) / 224 }],
+  ['a tall picture of the width already: no zoom', 224, 1132, { x: 112, y: 566, zoom: 1 }, { top: 10, width: 100 }, { left: 0, top: 10, right: 224, bottom: 293 }],
+];
+
+for (const [what, width, height, crop, edges, region] of EDGES) {
+  test(`the crop from typed edges: ${what}`, () => {
+    assertClose(cropRegion(width, height, cropFromEdges(width, height, crop, edges)), region, what);
+  });
+}
