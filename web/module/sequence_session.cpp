@@ -76,6 +76,7 @@ struct SequenceState {
   std::unique_ptr<SharedSearch> search;
   int threads = 1;
   SequenceChoices choices;
+  bool price_only = false;  // the search alone, for its table of prices
   SequenceColours searched;
   std::vector<FrameResult> frames;
   DeltaFile delta;
@@ -203,6 +204,34 @@ std::string summary_json() {
   return json + "}";
 }
 
+// What a search alone tells, before any frame is drawn: the price of each
+// number of changes up to the one asked, against the frames' own bests, and
+// the runs of the split chosen.
+std::string price_json() {
+  const SequenceColours& searched = state.searched;
+  const int count = static_cast<int>(state.pictures.size());
+  SummedTotal own_sum = 0;
+  for (int k = 0; k < count; ++k) own_sum += sequence_own_total(searched, k);
+  const SplitSearch& split = searched.split_search;
+  std::string json = "{\"priceOnly\":true,\"split\":true,\"rounds\":" + std::to_string(split.rounds) +
+                     ",\"exactMeasures\":" + std::to_string(split.exact_measures) + ",\"ownError\":\"" +
+                     sum_text(own_sum) + "\",\"runs\":[";
+  const std::vector<SceneRun>& runs = searched.cuts.chosen.runs;
+  for (std::size_t r = 0; r < runs.size(); ++r)
+    json += std::string(r > 0 ? "," : "") + "{\"first\":" + std::to_string(runs[r].first) + ",\"last\":" +
+            std::to_string(runs[r].last) + ",\"colours\":" +
+            colours_json(searched.colours[static_cast<std::size_t>(runs[r].first)]) + ",\"error\":\"" +
+            sum_text(runs[r].sum) + "\"}";
+  json += "],\"byChanges\":[";
+  for (std::size_t m = 0; m < searched.cuts.by_changes.size(); ++m) {
+    const SceneSplit& row = searched.cuts.by_changes[m];
+    json += std::string(m > 0 ? "," : "") + "{\"changes\":" + std::to_string(m) + ",\"runs\":" +
+            std::to_string(row.runs.size()) + ",\"error\":\"" + sum_text(row.sum) + "\",\"price\":\"" +
+            price_text(row.sum, own_sum) + "\"}";
+  }
+  return json + "]}";
+}
+
 bool stopped() noexcept { return state.stop.load(std::memory_order_relaxed); }
 
 // Frame k's drawing kept as the page needs it; false when memory ran out.
@@ -271,6 +300,12 @@ void run_sequence() noexcept try {
     tell(PHASE_STOPPED, 0, 0);
     return;
   }
+  if (state.price_only) {
+    // The frames stay in for the conversion that may follow.
+    state.summary = price_json();
+    tell(PHASE_DONE, count, count);
+    return;
+  }
   begin_drawing();
   bool whole = true;
   if (state.choices.steady) {
@@ -327,6 +362,7 @@ bool take_choices(int bck, int brd, int aux, int changes, double within, int com
   if (within >= 0) choices.within = static_cast<std::uint64_t>(within);
   choices.compare = compare != 0;
   if (steady >= 0) choices.steady = static_cast<std::uint64_t>(steady);
+  state.price_only = false;
   {
     const std::lock_guard<std::mutex> lock(state.lines_mutex);
     state.lines.clear();
@@ -363,6 +399,26 @@ const ScreenFileBytes* frame_screen(int k) noexcept {
   if (state.phase.load() != PHASE_DONE || k < 0 || k >= static_cast<int>(state.frames.size())) return nullptr;
   return &state.frames[static_cast<std::size_t>(k)].screen;
 }
+
+// The run on the runner thread where there are threads, else within the
+// call; a failure to start one is the run's failure.
+void start_run() noexcept {
+#ifdef __EMSCRIPTEN_PTHREADS__
+  try {
+    state.runner = std::thread(run_sequence);
+  } catch (...) {
+    tell(PHASE_FAILED, 0, 0);
+  }
+#else
+  run_sequence();
+#endif
+}
+void end_run() noexcept {
+  state.stop.store(true);
+  if (state.search) state.search->stop.store(true);
+  end_runner();
+}
+
 
 }  // namespace
 
@@ -432,19 +488,20 @@ EMSCRIPTEN_KEEPALIVE int tessera_sequence_add(int k) {
 EMSCRIPTEN_KEEPALIVE int tessera_sequence_start(int bck, int brd, int aux, int changes, double within, int compare,
                                                 double steady) {
   // A run still going from before ends first: a new one replaces its work.
-  state.stop.store(true);
-  if (state.search) state.search->stop.store(true);
-  end_runner();
+  end_run();
   if (!take_choices(bck, brd, aux, changes, within, compare, steady)) return 0;
-#ifdef __EMSCRIPTEN_PTHREADS__
-  try {
-    state.runner = std::thread(run_sequence);
-  } catch (...) {
-    return 0;
-  }
-#else
-  run_sequence();
-#endif
+  start_run();
+  return 1;
+}
+
+// The search alone, for the price of each number of changes from none to
+// changes (at least 1), before any frame is drawn: the summary then holds
+// the table, and the frames stay in for a conversion.
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_price(int bck, int brd, int aux, int changes) {
+  end_run();
+  if (changes < 1 || !take_choices(bck, brd, aux, changes, -1, 1, -1)) return 0;
+  state.price_only = true;
+  start_run();
   return 1;
 }
 

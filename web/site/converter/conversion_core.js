@@ -142,8 +142,10 @@
   }
 
   // Starts the sequence's conversion with the choices of protocol.js; false
-  // for a choice out of range.
-  function startSequence(module, { fixed, changes = null, within = null, compare = false, steady = null }) {
+  // for a choice out of range. With priceOnly the search alone runs, for the
+  // price of each number of changes up to changes, and no frame is drawn.
+  function startSequence(module, { fixed, changes = null, within = null, compare = false, steady = null, priceOnly = false }) {
+    if (priceOnly) return module._tessera_sequence_price(...startColours(fixed), changes ?? A_NUMBER_NONE) === 1;
     return (
       module._tessera_sequence_start(
         ...startColours(fixed),
@@ -157,8 +159,8 @@
 
   // Whether the choices cut the sequence into scenes, as the module's
   // sequence_splits says: that search runs within one call of the module.
-  function sequenceSplits({ changes = null, within = null }) {
-    return (changes !== null && changes > 0) || (within !== null && changes === null);
+  function sequenceSplits({ changes = null, within = null, priceOnly = false }) {
+    return priceOnly || (changes !== null && changes > 0) || (within !== null && changes === null);
   }
 
   // A picture's ledger in the module, as the coordinator's search drives it.
@@ -227,13 +229,15 @@
     };
   }
 
-  // A finished sequence's files and summary, copied out.
+  // A finished sequence's files and summary, copied out; a search alone
+  // (summary.priceOnly) has no files.
   function sequenceResult(module, count) {
+    const summary = JSON.parse(stringAt(module, module._tessera_sequence_summary()));
+    if (summary.priceOnly) return { screenFiles: [], delta: new Uint8Array(0), summary };
     const screenFiles = [];
     for (let k = 0; k < count; ++k)
       screenFiles.push(copyOut(module, module._tessera_sequence_screen_file(k), module._tessera_screen_file_bytes()));
     const delta = copyOut(module, module._tessera_sequence_delta(), module._tessera_sequence_delta_bytes());
-    const summary = JSON.parse(stringAt(module, module._tessera_sequence_summary()));
     return { screenFiles, delta, summary };
   }
 

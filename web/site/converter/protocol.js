@@ -18,8 +18,10 @@
 //     joined by its channel, or one that stopped with an error.
 //   SEQUENCE { frames, choices }: convert the frames (each PICTURE_BYTES
 //     bytes) as tessera-frames does; choices: { fixed, changes, within,
-//     compare, steady }, changes, within (millionths of a per cent) and
-//     steady null for none. One at a time, as conversions are.
+//     compare, steady, priceOnly }, changes, within (millionths of a per
+//     cent) and steady null for none; with priceOnly the search alone, for
+//     the price of each number of changes up to changes (at least 1), and
+//     SEQUENCE_DONE has no files. One at a time, as conversions are.
 //   FRAME_VIEW { id, frame, scale, border }, FRAME_PREVIEW { id, frame }:
 //     frame k of the last sequence finished as tessera-view draws it, or its
 //     preview ({ rgb }); answered by ANSWER as VIEW is.

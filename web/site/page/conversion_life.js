@@ -9,13 +9,15 @@
 //   ready       an input made, the converter ready: Convert (a change of
 //               settings since is fitted at once when it is pressed, so a
 //               click just after a change is not lost)
-//   converting  one conversion under way, on a copy of the input: Stop
+//   converting  one conversion under way, on a copy of the input: Stop (or a
+//               sequence's search alone, for its prices)
 //   done        its result shown, made of the input on offer: Convert again
 //   failed      the input could not be made: a new picture or other settings
 //
 // Events: picture (a new picture taken), change (the settings changed, a new
 // input is being made), prepared (the input of the settings shown is made),
-// unprepared (it could not be made), convert, done, stopped, failed (the
+// unprepared (it could not be made), convert, done, priced (a search alone
+// ended, its prices told and no result made), stopped, failed (the
 // conversion ended, each way), lost (the converter stopped and is started
 // again). During a conversion the settings may change (the conversion has
 // its own copy), so preparation events leave it converting; when it ends,
@@ -44,6 +46,7 @@ const TRANSITIONS = {
     prepared: CONVERTING,
     unprepared: CONVERTING,
     done: DONE,
+    priced: READY,
     stopped: READY,
     // The input is still there; the page says at once whether it is current.
     failed: READY,

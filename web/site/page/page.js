@@ -28,6 +28,7 @@ import { createPreparation } from '../pictures/preparation.js';
 import { createFrameStrip, frameNames } from './frame_strip.js';
 import { prepareFrames, readSequenceChoices } from './sequence_conversion.js';
 import { createSequenceResult } from './sequence_result.js';
+import { createPriceTable } from './sequence_prices.js';
 import '../converter/protocol.js';
 
 const MESSAGE = globalThis.TesseraProtocol;
@@ -317,6 +318,8 @@ function updateControls() {
   ui.convert.hidden = !idle;
   ui.stop.hidden = idle;
   $('convert-here').disabled = ui.convert.disabled || !idle;
+  $('sequence-price-first').disabled = ui.convert.disabled || !idle;
+  if (frameStrip.active) priceTable.setKey(sequenceKey());
   $('sequence-choice').hidden = !frameStrip.active;
   $('dither-label').textContent = frameStrip.active ? 'frames drawn' : 'lines dithered';
   ui.convert.textContent = frameStrip.active ? `Convert ${frameStrip.frames.length} frames` : 'Convert';
@@ -501,6 +504,29 @@ const frameStrip = createFrameStrip({
   },
 });
 
+const priceTable = createPriceTable({
+  elements: {
+    section: $('sequence-prices'),
+    rows: $('sequence-price-rows'),
+    frames: $('sequence-prices-frames'),
+    own: $('sequence-prices-own'),
+    stale: $('sequence-prices-stale'),
+  },
+  // The number chosen becomes the choice, and Convert is next.
+  use: (changes) => {
+    if (changes === 0) $('sequence-shared').checked = true;
+    else {
+      $('sequence-at-cuts').checked = true;
+      $('sequence-changes').value = String(changes);
+    }
+    ui.convert.focus();
+  },
+});
+$('sequence-price-first').addEventListener('click', () => {
+  if (ui.convert.disabled || !frameStrip.active) return;
+  convertSequence({ priceOnly: true });
+});
+
 wirePictureSources({
   chooser: ui.picture,
   dropZone: ui.dropZone,
@@ -608,12 +634,19 @@ ui.convert.addEventListener('click', async () => {
   state.convertPosted = true;
 });
 
+// What a table of prices is of: the frames in order and the settings they
+// are prepared with.
+function sequenceKey() {
+  return JSON.stringify({ settings: settingsKey(), frames: frameStrip.frames.map((frame) => frame.file.name) });
+}
+
 // The frames, each prepared as the one shown, converted as tessera-frames
-// converts them.
-async function convertSequence() {
+// converts them; with priceOnly the search alone, for the table of prices
+// up to the number of changes in its box.
+async function convertSequence({ priceOnly = false } = {}) {
   const read = readSequenceChoices({
     fixed: fixedColours(),
-    colours: document.querySelector('input[name="sequence-colours"]:checked').value,
+    colours: priceOnly ? 'changes' : document.querySelector('input[name="sequence-colours"]:checked').value,
     changes: $('sequence-changes').value,
     within: $('sequence-price').value,
     compare: $('sequence-compare').checked,
@@ -622,8 +655,14 @@ async function convertSequence() {
     previews: $('sequence-previews').checked,
   });
   if (read.error) {
-    setStatus(`The sequence cannot be converted: ${read.error}.`);
+    setStatus(`The sequence cannot be ${priceOnly ? 'priced' : 'converted'}: ${read.error}.`);
     return;
+  }
+  if (priceOnly) {
+    read.choices = { fixed: read.choices.fixed, changes: read.choices.changes, within: null, compare: true, steady: null, priceOnly };
+    // The converter keeps the frames of one sequence at a time: the last
+    // result's go, and with them its player.
+    sequenceResult.clear();
   }
   const frames = [...frameStrip.frames];
   if (state.mostFrames !== null && frames.length > state.mostFrames) {
@@ -675,6 +714,8 @@ async function convertSequence() {
   const names = frameNames(frames);
   state.run = {
     sequence: true,
+    priceOnly,
+    pricesOf: sequenceKey(),
     key: settingsKey(),
     names,
     inputs: prepared.inputs,
@@ -684,7 +725,7 @@ async function convertSequence() {
     lines: [],
     saved: progress.begin(),
   };
-  setStatus(`Converting ${frames.length} frames ...`);
+  setStatus(`${priceOnly ? 'Working out the prices for' : 'Converting'} ${frames.length} frames ...`);
   await converter.searchWorkersReady();
   if (!stillOn()) {
     if (life.state === CONVERTING && number === conversionNumber) conversionStopped();
@@ -721,6 +762,14 @@ function sequenceTally({ phase, done, count }) {
 function sequenceDone(message) {
   const run = state.run;
   const milliseconds = performance.now() - state.startedAt;
+  const where = workersRun(message.count, 0, message.threads);
+  if (run.priceOnly) {
+    priceTable.show(message.summary, run.names.length, run.pricesOf);
+    ui.status.dataset.milliseconds = String(milliseconds);
+    finishConversion($('sequence-price-rows').querySelector('button'), 'priced');
+    setStatus(`Worked out the prices for ${run.names.length} frames in ${(milliseconds / 1000).toFixed(2)} s on ${where}: done`);
+    return;
+  }
   ui.result.hidden = true;
   sequenceResult
     .show({
@@ -743,7 +792,7 @@ function sequenceDone(message) {
   $('sequence-result').scrollIntoView({ block: 'nearest' });
   // On threads; on the search workers that answered; or, for colours that
   // change at scene cuts, in the converter's own worker alone.
-  setStatus(`Converted ${run.names.length} frames in ${(milliseconds / 1000).toFixed(2)} s on ${workersRun(message.count, 0, message.threads)}: done`);
+  setStatus(`Converted ${run.names.length} frames in ${(milliseconds / 1000).toFixed(2)} s on ${where}: done`);
 }
 
 const sequenceResult = createSequenceResult({

@@ -16,7 +16,7 @@ import { bandsPng, decodePng, rgbFromRgba } from '../support/pictures.mjs';
 import { viewNatively } from '../support/native.mjs';
 import { assertSameBytes } from '../support/same_bytes.mjs';
 import { pillowFrames } from '../support/independent_decoders.mjs';
-import { assertNativeGivesTheZip, chooseFrames, convertSequence, shiftedSample } from '../support/sequence_pages.mjs';
+import { assertNativeGivesTheZip, chooseFrames, convertSequence, priceSequence, runFramesNatively, shiftedSample } from '../support/sequence_pages.mjs';
 
 // A picture of another size (320 x 240), which the page crops to fill.
 function otherSizePicture() {
@@ -119,6 +119,47 @@ for (const isolated of [false, true]) {
       const lines = await page.$eval('#sequence-lines', (element) => element.textContent);
       assert.match(lines, /^scene cuts: [01] changes?, found in \d+ rounds?/m);
       assert.match(lines, /^at most 1 change: /m);
+    });
+
+    test('the prices first: the table is what tessera-frames --compare tells, and a row chosen converts as the shell does', async () => {
+      const { page } = shared.session;
+      await page.$eval('#sequence-changes', (input) => {
+        input.value = '2';
+      });
+      const status = await priceSequence(page);
+      assert.match(status, /^Worked out the prices for 4 frames in [0-9.]+ s on .*: done$/);
+      assert.equal(await page.$eval('#sequence-result', (section) => section.hidden), true, 'no frame drawn, no player');
+      const table = await page.$$eval('#sequence-price-rows tr', (rows) =>
+        rows.map((row) => [...row.querySelectorAll('th, td')].slice(0, 4).map((cell) => cell.textContent)),
+      );
+      const own = await page.$eval('#sequence-prices-own', (span) => span.textContent);
+      // The focus on the first row's choice, ready to take one.
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'use one set of colours for every frame');
+
+      // The row of at most 1 change taken, converted; the shell, on the
+      // zip's frames with the same fixed border, tells the same table.
+      await page.click('#sequence-price-rows tr:nth-child(2) button');
+      assert.equal(await page.$eval('#sequence-at-cuts', (radio) => radio.checked), true);
+      assert.equal(await page.$eval('#sequence-changes', (input) => input.value), '1');
+      assert.match(await convertSequence(page), /done$/);
+      const zip = await readDownload(page, 'download-zip');
+      const { command, folder } = await assertNativeGivesTheZip(zip.bytes, shared.scratch);
+      assert.match(command, /^tessera-frames --brd 0 --changes 1 /);
+      const told = await runFramesNatively(folder, ['--brd', '0', '--changes', '2', '--compare'], ['f0.ppm', 'f1.ppm', 'f2.ppm', 'f3.ppm']);
+      const rows = [...told.matchAll(/^at most (\d+) changes?: (\d+) runs?, error=(\d+)\.000000, ([0-9.]+%) above the frames' own best$/gm)];
+      assert.deepEqual(table, rows.map((m) => [m[1], m[2], m[3], m[4]]), told);
+      assert.equal(rows.length, 3, 'none, 1 and 2 changes');
+      const ownTold = /above the frames' own best \(error=(\d+)\.000000\)$/m.exec(told);
+      assert.ok(ownTold, told);
+      assert.equal(own, ownTold[1], 'the frames\' own best');
+      // The prices are of these frames and settings; another order of them
+      // makes the table older, and the order back makes it current again.
+      const stale = () => page.$eval('#sequence-prices-stale', (note) => note.hidden === false);
+      assert.equal(await stale(), false);
+      await page.click('button[aria-label="Move frame 1, f0.ppm, later"]');
+      assert.equal(await stale(), true, 'of another order');
+      await page.click('button[aria-label="Move frame 2, f0.ppm, earlier"]');
+      assert.equal(await stale(), false, 'of this order again');
     });
   });
 }

@@ -18,18 +18,18 @@ import {
   takesPicture,
 } from '../../site/page/conversion_life.js';
 
-const EVENTS = ['picture', 'change', 'prepared', 'unprepared', 'convert', 'done', 'stopped', 'failed', 'lost'];
+const EVENTS = ['picture', 'change', 'prepared', 'unprepared', 'convert', 'done', 'priced', 'stopped', 'failed', 'lost'];
 const _ = null; // no place for the event in the state
 
 // One row per state, one column per event, in EVENTS' order.
 const TABLE = {
-  //             picture    change      prepared    unprepared  convert     done  stopped failed lost
-  [EMPTY]:      [PREPARING, _,          _,          _,          _,          _,    _,      _,     EMPTY],
-  [PREPARING]:  [PREPARING, PREPARING,  READY,      FAILED,     _,          _,    _,      _,     PREPARING],
-  [READY]:      [PREPARING, READY,      READY,      FAILED,     CONVERTING, _,    _,      _,     PREPARING],
-  [CONVERTING]: [_,         CONVERTING, CONVERTING, CONVERTING, _,          DONE, READY,  READY, PREPARING],
-  [DONE]:       [PREPARING, READY,      DONE,       FAILED,     CONVERTING, _,    _,      _,     PREPARING],
-  [FAILED]:     [PREPARING, PREPARING,  READY,      FAILED,     _,          _,    _,      _,     PREPARING],
+  //             picture    change      prepared    unprepared  convert     done  priced stopped failed lost
+  [EMPTY]:      [PREPARING, _,          _,          _,          _,          _,    _,     _,      _,     EMPTY],
+  [PREPARING]:  [PREPARING, PREPARING,  READY,      FAILED,     _,          _,    _,     _,      _,     PREPARING],
+  [READY]:      [PREPARING, READY,      READY,      FAILED,     CONVERTING, _,    _,     _,      _,     PREPARING],
+  [CONVERTING]: [_,         CONVERTING, CONVERTING, CONVERTING, _,          DONE, READY, READY,  READY, PREPARING],
+  [DONE]:       [PREPARING, READY,      DONE,       FAILED,     CONVERTING, _,    _,     _,      _,     PREPARING],
+  [FAILED]:     [PREPARING, PREPARING,  READY,      FAILED,     _,          _,    _,     _,      _,     PREPARING],
 };
 
 test('every state and event', () => {

@@ -15,7 +15,7 @@ import { assertSameBytes } from './same_bytes.mjs';
 const run = promisify(execFile);
 const HEADER = 'P6\n224 283\n255\n';
 
-function framesProgram() {
+export function framesProgram() {
   return path.join(path.dirname(nativeProgram()), 'tessera-frames');
 }
 
@@ -90,6 +90,28 @@ export async function convertSequence(page) {
   return page.$eval('#status', (element) => element.textContent);
 }
 
+
+// "Work out the prices first" clicked, its end waited for as a conversion's.
+export async function priceSequence(page) {
+  await page.evaluate(() => delete document.getElementById('status').dataset.milliseconds);
+  await page.click('#sequence-price-first');
+  await page.waitForFunction(
+    () => {
+      const status = document.getElementById('status');
+      return 'milliseconds' in status.dataset || /failed|cannot|Stopped|stopped/.test(status.textContent);
+    },
+    { timeout: CONVERSION_TIMEOUT_MS },
+  );
+  return page.$eval('#status', (element) => element.textContent);
+}
+
+// tessera-frames run with options on the frames of folder named names;
+// what it printed.
+export async function runFramesNatively(folder, options, names) {
+  const out = await mkdtemp(path.join(folder, 'out-'));
+  const { stdout, stderr } = await run(framesProgram(), [...options, out, ...names], { cwd: folder, maxBuffer: 1 << 24 });
+  return `${stdout}${stderr}`;
+}
 
 // The frames' names as the strip lists them.
 export function stripNames(page) {
