@@ -748,6 +748,9 @@ function sequenceTally({ phase, done, count }) {
     setStatus(`Searching the colours for every frame: ${done} of ${count} combinations settled${timeLeft(done, count)} ...`);
   } else if (phase === 'passing') {
     setStatus(`Scene cuts: frame ${done} of ${count} measured under every combination${timeLeft(done, count)} ...`);
+  } else if (phase === 'done' && state.run?.priceOnly) {
+    // The search alone: no frame is drawn.
+    ui.searchProgress.value = ui.searchProgress.max;
   } else if (phase === 'drawing' || phase === 'done') {
     // Every combination is settled by now, though the last tally of them
     // may not have come.

@@ -1,22 +1,25 @@
 // The table a search alone gives before any frame is drawn: for each number
-// of changes from none up to the one asked, the runs, the summed error and
-// how far it lies above every frame's own best, with a button that takes
-// that number as the choice for the conversion.
+// of changes from none up to the one asked, how far its summed error lies
+// above every frame's own best, a button that takes that number as the
+// choice for the conversion, the runs and the error.
 
 // elements: { section, rows, frames, own, stale }; use(changes): the
 // choice taken, 0 for one set of colours.
 export function createPriceTable({ elements: ui, use }) {
   let key = null;
 
+  // The number, its price and its choice first, so that a phone shows them
+  // without scrolling the table.
   function row(entry) {
     const tr = document.createElement('tr');
-    const cells = [String(entry.changes), String(entry.runs), entry.error.replace(/\.0+$/, ''), entry.price];
-    cells.forEach((text, i) => {
-      const cell = document.createElement(i === 0 ? 'th' : 'td');
-      if (i === 0) cell.scope = 'row';
-      cell.textContent = text;
-      tr.append(cell);
-    });
+    const cell = (kind, text) => {
+      const element = document.createElement(kind);
+      element.textContent = text;
+      tr.append(element);
+      return element;
+    };
+    cell('th', String(entry.changes)).scope = 'row';
+    cell('td', entry.price);
     const choose = document.createElement('td');
     const button = document.createElement('button');
     button.type = 'button';
@@ -28,6 +31,8 @@ export function createPriceTable({ elements: ui, use }) {
     button.addEventListener('click', () => use(entry.changes));
     choose.append(button);
     tr.append(choose);
+    cell('td', String(entry.runs));
+    cell('td', entry.error.replace(/\.0+$/, ''));
     return tr;
   }
 

@@ -130,7 +130,7 @@ for (const isolated of [false, true]) {
       assert.match(status, /^Worked out the prices for 4 frames in [0-9.]+ s on .*: done$/);
       assert.equal(await page.$eval('#sequence-result', (section) => section.hidden), true, 'no frame drawn, no player');
       const table = await page.$$eval('#sequence-price-rows tr', (rows) =>
-        rows.map((row) => [...row.querySelectorAll('th, td')].slice(0, 4).map((cell) => cell.textContent)),
+        rows.map((row) => [...row.querySelectorAll('th, td')].map((cell) => cell.textContent)),
       );
       const own = await page.$eval('#sequence-prices-own', (span) => span.textContent);
       // The focus on the first row's choice, ready to take one.
@@ -147,7 +147,8 @@ for (const isolated of [false, true]) {
       assert.match(command, /^tessera-frames --brd 0 --changes 1 /);
       const told = await runFramesNatively(folder, ['--brd', '0', '--changes', '2', '--compare'], ['f0.ppm', 'f1.ppm', 'f2.ppm', 'f3.ppm']);
       const rows = [...told.matchAll(/^at most (\d+) changes?: (\d+) runs?, error=(\d+)\.000000, ([0-9.]+%) above the frames' own best$/gm)];
-      assert.deepEqual(table, rows.map((m) => [m[1], m[2], m[3], m[4]]), told);
+      // changes, price, the choice's button (use), runs, error.
+      assert.deepEqual(table, rows.map((m) => [m[1], m[4], 'use', m[2], m[3]]), told);
       assert.equal(rows.length, 3, 'none, 1 and 2 changes');
       const ownTold = /above the frames' own best \(error=(\d+)\.000000\)$/m.exec(told);
       assert.ok(ownTold, told);

@@ -1,6 +1,6 @@
-// A sequence in the page on any screen, with its strip and its player:
-// no sideways scrolling, nothing axe-core finds, before converting and
-// while the animation plays; screenshots at 390 and 1280 pixels for the
+// A sequence in the page on any screen, with its strip, its table of
+// prices and its player: no sideways scrolling, nothing axe-core finds,
+// before converting, with the prices and while the animation plays; screenshots at 390 and 1280 pixels for the
 // documents.
 
 import assert from 'node:assert/strict';
@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { assertNoViolations, axeViolations } from '../support/axe.mjs';
 import { bandsPng } from '../support/pictures.mjs';
 import { checkScreens } from '../support/screens.mjs';
-import { chooseFrames, convertSequence } from '../support/sequence_pages.mjs';
+import { chooseFrames, convertSequence, priceSequence } from '../support/sequence_pages.mjs';
 import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
 
 const COLOURS = [
@@ -38,6 +38,12 @@ describe('a sequence on any screen', () => {
     assertNoViolations(await axeViolations(page), 'with a sequence');
     await checkScreens(page, 'sequence', true);
 
+    await page.setViewport({ width: 1280, height: 800 });
+    // The table of prices, its errors 18 digits wide, on every screen too.
+    assert.match(await priceSequence(page), /done$/);
+    assert.equal(await page.$$eval('#sequence-price-rows tr', (rows) => rows.length), 3);
+    assertNoViolations(await axeViolations(page), 'with the table of prices');
+    await checkScreens(page, 'sequence-prices', true);
     await page.setViewport({ width: 1280, height: 800 });
     await page.click('#sequence-at-cuts');
     assert.match(await convertSequence(page), /done$/);
