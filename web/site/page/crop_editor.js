@@ -49,7 +49,7 @@ const CRISP_FROM = 2;
 // numbers: { box, left, top, width, height }, the frame's edges as numbers
 // that can be typed in, in the shown picture's own pixels.
 export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomValue, help, numbers, onChange }) {
-  let picture = null; // { bitmap, width, height }
+  let picture = null; // { bitmap, width, height }, the size the picture's own
   let crop = null;
   let fit = FIT_CROP;
   let disabled = false;
@@ -87,10 +87,13 @@ export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomVa
     const context = canvas.getContext('2d');
     context.setTransform(1, 0, 0, 1, 0, 0);
     context.clearRect(0, 0, canvas.width, canvas.height);
-    context.imageSmoothingEnabled = scale * ratio < CRISP_FROM;
+    // The bitmap may be smaller than the picture (editor_bitmap.js): its own
+    // pixels are what is magnified.
+    const shrunk = picture.bitmap.width / picture.width;
+    context.imageSmoothingEnabled = (scale * ratio) / shrunk < CRISP_FROM;
     context.imageSmoothingQuality = 'high';
     context.setTransform(scale * ratio, 0, 0, scale * ratio, origin.x * ratio, origin.y * ratio);
-    context.drawImage(picture.bitmap, 0, 0);
+    context.drawImage(picture.bitmap, 0, 0, picture.width, picture.height);
   }
 
   function placeFrame() {
@@ -315,8 +318,9 @@ export function createCropEditor({ stage, canvas, frame, zoomIn, zoomOut, zoomVa
     // A new picture, with the frame centred at zoom 1.
     // relative: a crop as relativeCrop gives it, for another frame of a
     // sequence to take the same one; else the crop is centred.
-    show(bitmap, relative = null) {
-      picture = { bitmap, width: bitmap.width, height: bitmap.height };
+    // size: the picture's own, where the bitmap is a smaller drawing of it.
+    show(bitmap, relative = null, size = bitmap) {
+      picture = { bitmap, width: size.width, height: size.height };
       crop = relative
         ? clampCrop(picture.width, picture.height, cropFromRelative(picture.width, picture.height, relative))
         : centredCrop(picture.width, picture.height);

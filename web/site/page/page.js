@@ -23,6 +23,7 @@ import { createResultView } from './result_view.js';
 import { keepForOffline } from './offline.js';
 import { wireSettings } from './page_settings.js';
 import { createPictureIntake } from '../pictures/picture_intake.js';
+import { editorBitmap } from '../pictures/editor_bitmap.js';
 import { CONVERTING, DONE, canConvert, createConversionLife, takesPicture } from './conversion_life.js';
 import { createPreparation } from '../pictures/preparation.js';
 import { createFrameStrip, frameNames } from './frame_strip.js';
@@ -358,7 +359,8 @@ function tellInput() {
 const preparation = createPreparation({
   ask: (message) => ask(message),
   request: () => {
-    if (!intake.shown) return null;
+    // Nothing is fitted of a picture the converter does not hold.
+    if (!intake.shown || !intake.holdsShown) return null;
     const fit = intake.shown.exact ? FIT_STRETCH : fitChosen();
     const region = intake.shown.exact
       ? { left: 0, top: 0, right: PICTURE_WIDTH, bottom: PICTURE_HEIGHT }
@@ -411,7 +413,8 @@ const TURNED = ['', ', turned 90° right', ', turned 180°', ', turned 90° left
 const intake = createPictureIntake({
   read: readFrameSource,
   ask,
-  makeBitmap: (rgba, width, height) => createImageBitmap(new ImageData(rgba, width, height)),
+  makeBitmap: async (rgba, width, height) => editorBitmap(await createImageBitmap(new ImageData(rgba, width, height))),
+  viewBitmap: editorBitmap,
   accept: (shown, before) => {
     // From here the old picture's input is gone: Convert waits for this one's.
     preparation.forget();
@@ -425,7 +428,7 @@ const intake = createPictureIntake({
       const { width, height } = shown;
       ui.pictureName.textContent =
         `${shown.fileName}: ${width} × ${height}${TURNED[shown.turns]}, fitted to ${PICTURE_WIDTH} × ${PICTURE_HEIGHT}.`;
-      cropEditor.show(shown.bitmap, state.keepCrop ?? keptCropFor(shown));
+      cropEditor.show(shown.bitmap, state.keepCrop ?? keptCropFor(shown), shown);
     }
     state.keepCrop = null;
     // A status of the last conversion is not this picture's.
@@ -972,7 +975,7 @@ settings = wireSettings({
   forgetButton: $('forget-settings'),
   onForgotten: () => {
     // The picture shown takes the first crop too: centred.
-    if (intake.shown && !intake.shown.exact) cropEditor.show(intake.shown.bitmap);
+    if (intake.shown && !intake.shown.exact) cropEditor.show(intake.shown.bitmap, null, intake.shown);
     controls.showValues();
     resultPanel.showBorder();
     updateControls();

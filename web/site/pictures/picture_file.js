@@ -49,7 +49,11 @@ function pixelsOf(bitmap) {
   canvas.height = bitmap.height;
   const context = canvas.getContext('2d', { willReadFrequently: true });
   context.drawImage(bitmap, 0, 0);
-  return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+  const { data } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+  // The canvas's own copy let go now rather than when it is collected.
+  canvas.width = 0;
+  canvas.height = 0;
+  return data;
 }
 
 // A P6 file of another size is a picture like any other, fitted by the page.

@@ -29,38 +29,68 @@ export function pixelsOf(picture) {
   return { rgba, width: PICTURE_WIDTH, height: PICTURE_HEIGHT };
 }
 
-// read(file) gives what picture_file.js's readPictureFile gives; ask(message)
-// reaches the converter; makeBitmap(rgba, width, height) draws pixels for the
-// editor. accept(shown, before) is told of a picture taken, refuse(text) of
-// one that cannot be, busy(reading) whether one is on its way, restored() of
-// the picture shown given back to the converter (whose fits are then to be
-// made again).
+// read(file) gives what picture_file.js's readPictureFile gives; ask(message,
+// transfer) reaches the converter; makeBitmap(rgba, width, height) draws
+// pixels for the editor, and viewBitmap(bitmap) gives the editor's bitmap of
+// one read (a smaller one for a large picture). accept(shown, before) is
+// told of a picture taken, refuse(text) of one that cannot be, busy(reading)
+// whether one is on its way, restored() of the picture shown given back to
+// the converter (whose fits are then to be made again).
 //
-// shown: { fileName, number, turns, exact, bitmap, width, height, pixels,
-// note }, the number counting the files asked for.
-export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, busy, restored }) {
+// shown: { fileName, file, number, turns, exact, bitmap, width, height,
+// note }, the number counting the files asked for. The pixels themselves go
+// to the converter and are not kept here: a large picture's would hold
+// hundreds of megabytes for as long as it is shown. A turn, or a converter
+// that must be given the picture again, reads the file once more.
+export function createPictureIntake({ read, ask, makeBitmap, viewBitmap = async (bitmap) => bitmap, accept, refuse, busy, restored }) {
   let latest = 0; // the number of the picture asked for last
   let shown = null;
+  let shownP6 = null; // the bytes of a picture taken as it is, small enough to keep
   let sourcesSent = 0;
   let sourceShown = 0; // which of those sent is the one shown
   let reading = 0; // pictures on their way
 
+  // The pixels go over rather than being copied.
   async function sendSource(pixels) {
     const number = ++sourcesSent;
-    await ask({ type: MESSAGE.SOURCE, ...pixels });
+    await ask({ type: MESSAGE.SOURCE, ...pixels }, [pixels.rgba.buffer]);
     return number;
   }
 
-  // After the picture asked for last came to nothing.
+  // The picture shown sent again, read once more; from the start the
+  // converter counts as holding something else until it has it.
+  async function sendShownAgain() {
+    const number = ++sourcesSent;
+    const pixels = await pixelsOfShown(shown.turns);
+    await ask({ type: MESSAGE.SOURCE, ...pixels }, [pixels.rgba.buffer]);
+    // Another picture sent meanwhile counts instead.
+    if (number === sourcesSent) sourceShown = number;
+  }
+
+  // The pixels of the picture shown, turns quarter turns right of the file,
+  // read again; an Error where the file can no longer be read.
+  async function pixelsOfShown(turns) {
+    if (shown.exact) return pixelsOf({ exact: shownP6 });
+    const picture = await read(shown.file);
+    if (picture.error) throw new Error(`“${shown.fileName}” can no longer be read: ${picture.error}`);
+    let pixels = pixelsOf(picture);
+    picture.bitmap?.close();
+    for (let t = 0; t < turns % 4; ++t) pixels = turnedRight(pixels.rgba, pixels.width, pixels.height);
+    return pixels;
+  }
+
+  // After the picture asked for last came to nothing. Should the picture
+  // shown not be read again, the converter holds another, and no fit is
+  // made (holdsShown) until a picture is taken.
   async function keepShown() {
     if (!shown || sourcesSent === sourceShown) return;
     try {
-      sourceShown = await sendSource(shown.pixels);
+      await sendShownAgain();
     } catch (error) {
       refuse(`The converter could not take the picture again: ${error.message}.`);
       return;
     }
-    restored();
+    if (sourceShown === sourcesSent) restored();
   }
 
   function begin() {
@@ -75,10 +105,10 @@ export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, bus
 
   // Gives the converter the picture's pixels, and takes the picture if it
   // is still the one asked for last; false where it is not taken.
-  async function takeIn(number, next, failure) {
+  async function takeIn(number, next, pixels, p6, failure) {
     let sent;
     try {
-      sent = await sendSource(next.pixels);
+      sent = await sendSource(pixels);
     } catch (error) {
       next.bitmap?.close();
       if (number === latest) {
@@ -94,6 +124,7 @@ export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, bus
     sourceShown = sent;
     const before = shown;
     shown = next;
+    shownP6 = p6;
     accept(shown, before);
     return true;
   }
@@ -104,6 +135,10 @@ export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, bus
     },
     get reading() {
       return reading > 0;
+    },
+    // Whether the converter holds the picture shown, for a fit to be made of.
+    get holdsShown() {
+      return shown !== null && sourceShown === sourcesSent;
     },
     // turns: quarter turns right to give it at once (another frame of a
     // sequence, turned as the one before).
@@ -125,28 +160,30 @@ export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, bus
         let pixels = pixelsOf(picture);
         let bitmap = picture.bitmap ?? null;
         const turned = picture.exact ? 0 : turns % 4;
-        if (turned > 0) {
-          for (let t = 0; t < turned; ++t) pixels = turnedRight(pixels.rgba, pixels.width, pixels.height);
-          bitmap?.close();
-          try {
+        try {
+          if (turned > 0) {
+            for (let t = 0; t < turned; ++t) pixels = turnedRight(pixels.rgba, pixels.width, pixels.height);
+            bitmap?.close();
             bitmap = await makeBitmap(pixels.rgba, pixels.width, pixels.height);
-          } catch (error) {
-            if (number === latest) refuse(`The picture could not be turned: ${error.message}.`);
-            return false;
+          } else if (bitmap) {
+            bitmap = await viewBitmap(bitmap);
           }
+        } catch (error) {
+          if (number === latest) refuse(`The picture could not be ${turned > 0 ? 'turned' : 'shown'}: ${error.message}.`);
+          return false;
         }
         const next = {
           fileName: file.name,
+          file,
           number,
           turns: turned,
           exact: Boolean(picture.exact),
           bitmap,
           width: pixels.width,
           height: pixels.height,
-          pixels,
           note: picture.note ?? null,
         };
-        return await takeIn(number, next, (error) => `“${file.name}” cannot be used: ${error.message}.`);
+        return await takeIn(number, next, pixels, picture.exact ?? null, (error) => `“${file.name}” cannot be used: ${error.message}.`);
       } finally {
         end();
       }
@@ -155,26 +192,28 @@ export function createPictureIntake({ read, ask, makeBitmap, accept, refuse, bus
     async turn() {
       if (!shown || shown.exact) return false;
       const number = ++latest;
+      const from = shown;
       begin();
       try {
-        const pixels = turnedRight(shown.pixels.rgba, shown.pixels.width, shown.pixels.height);
+        let pixels;
         let bitmap;
         try {
+          pixels = await pixelsOfShown(from.turns + 1);
+          if (number !== latest) return false;
           bitmap = await makeBitmap(pixels.rgba, pixels.width, pixels.height);
         } catch (error) {
           if (number === latest) refuse(`The picture could not be turned: ${error.message}.`);
           return false;
         }
-        const next = { ...shown, turns: (shown.turns + 1) % 4, bitmap, width: pixels.width, height: pixels.height, pixels };
-        return await takeIn(number, next, (error) => `The picture could not be turned: ${error.message}.`);
+        const next = { ...from, turns: (from.turns + 1) % 4, bitmap, width: pixels.width, height: pixels.height };
+        return await takeIn(number, next, pixels, null, (error) => `The picture could not be turned: ${error.message}.`);
       } finally {
         end();
       }
     },
     // The picture shown, given anew to a converter started again.
     async resend() {
-      if (!shown) return;
-      sourceShown = await sendSource(shown.pixels);
+      if (shown) await sendShownAgain();
     },
   };
 }

@@ -1,7 +1,8 @@
 // Pictures coming in, with a file reader and a converter whose answers the
 // test holds back and lets go in any order: only the picture asked for last
 // is taken, and the converter is never left holding a picture the page does
-// not show.
+// not show; the pixels go to the converter and are read again when a turn
+// or a converter started again needs them.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -26,9 +27,14 @@ function picture(tag, width = 2, height = 1) {
   let closed = false;
   return {
     rgba,
+    // Closed, a bitmap has no size, as a browser's has none.
     bitmap: {
-      width,
-      height,
+      get width() {
+        return closed ? 0 : width;
+      },
+      get height() {
+        return closed ? 0 : height;
+      },
       close: () => (closed = true),
       get closed() {
         return closed;
@@ -47,10 +53,10 @@ function harness() {
       reads.set(file.name, h);
       return h.promise;
     },
-    ask: (message) => {
+    ask: (message, transfer = []) => {
       assert.equal(message.type, 'source');
       const answer = held();
-      sources.push({ tag: message.rgba[0], width: message.width, height: message.height, answer });
+      sources.push({ tag: message.rgba[0], rgba: message.rgba, width: message.width, height: message.height, transfer, answer });
       return answer.promise;
     },
     makeBitmap: async (rgba, width, height) => ({ width, height, close() {} }),
@@ -107,7 +113,10 @@ test('a picture sent, then overtaken by a file that cannot be read: the one show
   reads.get('c.txt').resolve({ error: 'it is text, not a picture' });
   await settle();
   sources[1].answer.resolve();
-  sources[2]?.answer.resolve();
+  // a.png read again, to go back.
+  reads.get('a.png').resolve(picture(1));
+  await settle();
+  sources[2].answer.resolve();
   assert.equal(await second, false);
   assert.equal(await third, false);
   assert.deepEqual(seen.accepted, ['a.png']);
@@ -125,6 +134,8 @@ test('a converter that cannot take a picture is given back the one shown', async
   reads.get('big.png').resolve(big);
   await settle();
   sources[1].answer.reject(new Error('the picture is too large for the memory the page may use'));
+  await settle();
+  reads.get('a.png').resolve(picture(1));
   await settle();
   sources[2].answer.resolve();
   assert.equal(await second, false);
@@ -144,18 +155,103 @@ test('nothing is sent again where the converter already has the picture shown', 
   assert.equal(seen.restored, 0);
 });
 
-test('a quarter turn sends the turned pixels and counts the turns', async () => {
+test('a quarter turn reads the file again, sends the turned pixels and counts the turns', async () => {
   const { intake, reads, sources, seen } = harness();
   await showFirst(intake, reads, sources, picture(7, 3, 2));
   const turning = intake.turn();
   await settle();
+  assert.equal(sources.length, 1, 'nothing sent before the file is read again');
+  reads.get('a.png').resolve(picture(7, 3, 2));
+  await settle();
   assert.deepEqual([sources[1].width, sources[1].height], [2, 3]);
   // The old top-left pixel is the new top-right one (the first row's last).
+  assert.equal(sources[1].rgba[4], 7);
+  assert.equal(sources[1].rgba[0], 0);
   sources[1].answer.resolve();
   assert.equal(await turning, true);
   assert.deepEqual(seen.accepted, ['a.png', 'a.png+1']);
-  assert.equal(intake.shown.pixels.rgba[4], 7);
   assert.equal(intake.shown.number, 1, 'still the file chosen');
+  // A second turn from the file again: two turns of it.
+  const again = intake.turn();
+  await settle();
+  reads.get('a.png').resolve(picture(7, 3, 2));
+  await settle();
+  assert.deepEqual([sources[2].width, sources[2].height], [3, 2]);
+  // Turned twice, the top-left pixel is the bottom-right one.
+  assert.equal(sources[2].rgba[(3 * 2 - 1) * 4], 7);
+  sources[2].answer.resolve();
+  assert.equal(await again, true);
+  assert.equal(intake.shown.turns, 2);
+});
+
+test('the pixels go over to the converter, and the page keeps none of them', async () => {
+  const { intake, reads, sources } = harness();
+  await showFirst(intake, reads, sources);
+  assert.deepEqual(sources[0].transfer, [sources[0].rgba.buffer], 'sent as a transfer, not a copy');
+  assert.equal('pixels' in intake.shown, false);
+  assert.equal(intake.holdsShown, true);
+});
+
+test('a file that can no longer be read is not turned, and the picture shown stays as it was', async () => {
+  const { intake, reads, sources, seen } = harness();
+  await showFirst(intake, reads, sources);
+  const turning = intake.turn();
+  await settle();
+  reads.get('a.png').resolve({ error: 'it cannot be read (NotReadableError)' });
+  assert.equal(await turning, false);
+  assert.deepEqual(seen.refused, ['The picture could not be turned: “a.png” can no longer be read: it cannot be read (NotReadableError).']);
+  assert.equal(sources.length, 1);
+  assert.equal(intake.shown.turns, 0);
+  assert.equal(intake.holdsShown, true, 'the converter still has it');
+});
+
+test('the picture shown given back needs its file again: where it cannot be read, no fit is to be made', async () => {
+  const { intake, reads, sources, seen } = harness();
+  await showFirst(intake, reads, sources);
+  const second = intake.take({ name: 'b.png' });
+  reads.get('b.png').resolve(picture(2));
+  await settle();
+  const third = intake.take({ name: 'c.txt' });
+  reads.get('c.txt').resolve({ error: 'it is text, not a picture' });
+  await settle();
+  sources[1].answer.resolve();
+  await settle();
+  // a.png is read again to go back, and can no longer be.
+  reads.get('a.png').resolve({ error: 'it cannot be read (NotReadableError)' });
+  assert.equal(await second, false);
+  assert.equal(await third, false);
+  assert.equal(converterHas(sources), 2, 'the converter still has b.png');
+  assert.equal(intake.holdsShown, false, 'so nothing is fitted of it as a.png');
+  assert.equal(seen.restored, 0);
+  assert.equal(seen.refused.at(-1), 'The converter could not take the picture again: “a.png” can no longer be read: it cannot be read (NotReadableError).');
+  // A picture taken then is the converter's and the page's again.
+  const fourth = intake.take({ name: 'd.png' });
+  reads.get('d.png').resolve(picture(4));
+  await settle();
+  sources.at(-1).answer.resolve();
+  assert.equal(await fourth, true);
+  assert.equal(intake.holdsShown, true);
+});
+
+test('a converter started again is given the picture shown, read again and turned as shown', async () => {
+  const { intake, reads, sources } = harness();
+  await showFirst(intake, reads, sources, picture(9, 3, 2));
+  const turning = intake.turn();
+  await settle();
+  reads.get('a.png').resolve(picture(9, 3, 2));
+  await settle();
+  sources[1].answer.resolve();
+  await turning;
+  const resending = intake.resend();
+  await settle();
+  assert.equal(intake.holdsShown, false, 'not while it is on its way');
+  reads.get('a.png').resolve(picture(9, 3, 2));
+  await settle();
+  assert.deepEqual([sources[2].width, sources[2].height], [2, 3]);
+  assert.equal(sources[2].rgba[4], 9);
+  sources[2].answer.resolve();
+  await resending;
+  assert.equal(intake.holdsShown, true);
 });
 
 test('a picture taken as it is cannot be turned', async () => {

@@ -1,0 +1,126 @@
+// The memory a large picture keeps once it is taken and its input made:
+// the resident set of the browser's processes, sampled while a 49-megapixel
+// picture is read, decoded and prepared (its peak) and once the page has
+// been idle a while after (what it keeps), each over the idle page's. One
+// PNG with an alpha channel (decoded by the page's own decoder) and one
+// JPEG (decoded by the browser), in each browser; the pages compared, side
+// by side in one run, are the sites named on the command line (the first
+// build-web/site/ by default), so that a change is measured against the
+// page before it.
+//
+//   node bench/picture_memory.mjs [SITE_DIR...]
+
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+import { launchBrowser } from '../tests/support/browser.mjs';
+import { choosePicture, openPage, waitForPreparedInput } from '../tests/support/page_driver.mjs';
+import { SITE_DIR } from '../tests/support/paths.mjs';
+import { bandsPng } from '../tests/support/pictures.mjs';
+import { serveSite } from '../tests/support/static_server.mjs';
+
+const run = promisify(execFile);
+const SIDE = 7000; // 49.0 megapixels, within the page's 50
+const SAMPLE_EVERY_MS = 50;
+const SETTLE_MS = 5000;
+
+async function processTree(pid) {
+  const children = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'latin1');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [];
+  const walk = (p) => {
+    tree.push(p);
+    for (const child of children.get(p) ?? []) walk(child);
+  };
+  walk(pid);
+  return tree;
+}
+
+async function residentMiB(browser) {
+  let total = 0;
+  for (const pid of await processTree(browser.process().pid)) {
+    try {
+      total += Number(/VmRSS:\s+(\d+)/.exec(await readFile(`/proc/${pid}/status`, 'latin1'))?.[1] ?? 0);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return total / 1024;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function measure(browser, url, file, name) {
+  const { page } = await openPage(browser, url);
+  try {
+    await sleep(SETTLE_MS);
+    const idle = await residentMiB(browser);
+    let peak = idle;
+    let sampling = true;
+    const sampler = (async () => {
+      while (sampling) {
+        peak = Math.max(peak, await residentMiB(browser));
+        await sleep(SAMPLE_EVERY_MS);
+      }
+    })();
+    await choosePicture(page, file);
+    await page.waitForFunction(
+      (name) => document.getElementById('download-input').download === name,
+      { timeout: 120_000 },
+      name,
+    );
+    await sleep(SETTLE_MS);
+    sampling = false;
+    await sampler;
+    const kept = await residentMiB(browser);
+    return { peak: peak - idle, kept: kept - idle };
+  } finally {
+    await page.close();
+  }
+}
+
+const sites = process.argv.slice(2);
+if (sites.length === 0) sites.push(SITE_DIR);
+const scratch = await mkdtemp(path.join(os.tmpdir(), 'tessera-memory-'));
+try {
+  const png = path.join(scratch, 'huge.png');
+  await writeFile(png, bandsPng(SIDE, SIDE, 'x', [[200, 40, 30, 255], [30, 160, 220, 255], [240, 230, 200, 255]]));
+  const jpeg = path.join(scratch, 'huge.jpg');
+  await run('convert', ['-size', `${SIDE}x${SIDE}`, 'gradient:#c82818-#1ea0dc', '-quality', '90', jpeg]);
+  const servers = await Promise.all(sites.map((site) => serveSite(site)));
+  try {
+    console.log(`| browser | picture | site | peak MiB | kept MiB |`);
+    console.log(`| --- | --- | --- | --- | --- |`);
+    for (const browserName of (process.env.TESSERA_BENCH_BROWSERS ?? 'chromium,firefox').split(',')) {
+      for (const [file, name] of [[png, 'huge-input.ppm'], [jpeg, 'huge-input.ppm']]) {
+        for (const [i, server] of servers.entries()) {
+          // A browser of its own for each, so that nothing one kept counts for another.
+          const launched = await launchBrowser(browserName);
+          try {
+            const { peak, kept } = await measure(launched.browser, server.url, file, name);
+            console.log(`| ${browserName} | ${path.basename(file)} | ${i + 1} | ${peak.toFixed(0)} | ${kept.toFixed(0)} |`);
+          } finally {
+            await launched.close();
+          }
+        }
+      }
+    }
+  } finally {
+    for (const server of servers) await server.close();
+  }
+} finally {
+  await rm(scratch, { recursive: true, force: true });
+}
