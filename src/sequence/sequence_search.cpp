@@ -1,11 +1,15 @@
 #include "sequence/sequence_search.h"
 
+#include <utility>
+
 bool sequence_splits(const SequenceChoices& choices) noexcept {
   return (choices.changes && *choices.changes > 0) || (choices.within && !choices.changes);
 }
 
 SequenceColours sequence_search(const SequenceChoices& choices, SharedSearch& search, const SequenceSearchTold& told) {
-  SequenceColours outcome;
+  // Value-initialised: with one set of colours the split is unused but is
+  // still moved out, list and all.
+  SequenceColours outcome{};
   const std::size_t count = search.leads.size();
   outcome.split = sequence_splits(choices);
   if (!outcome.split) {
@@ -13,14 +17,22 @@ SequenceColours sequence_search(const SequenceChoices& choices, SharedSearch& se
     outcome.colours.assign(count, winner);
     return outcome;
   }
-  SplitSearch& split = outcome.split_search;
+  SplitSearch split;
   split_search_pass(split, search, choices.fixed, told.passed);
-  outcome.cuts = scene_cuts_find(split, search, choices.changes ? *choices.changes : CHANGES_ANY, choices.within,
+  return sequence_cuts_after_pass(choices, search, std::move(split));
+}
+
+SequenceColours sequence_cuts_after_pass(const SequenceChoices& choices, SharedSearch& search, SplitSearch split) {
+  SequenceColours outcome;
+  outcome.split = true;
+  outcome.split_search = std::move(split);
+  SplitSearch& kept = outcome.split_search;
+  outcome.cuts = scene_cuts_find(kept, search, choices.changes ? *choices.changes : CHANGES_ANY, choices.within,
                                  choices.compare);
-  outcome.colours.resize(count);
+  outcome.colours.resize(static_cast<std::size_t>(kept.table.frames));
   for (const SceneRun& run : outcome.cuts.chosen.runs)
     for (int k = run.first; k <= run.last; ++k)
-      outcome.colours[static_cast<std::size_t>(k)] = split.list.combination[run.combination];
+      outcome.colours[static_cast<std::size_t>(k)] = kept.list.combination[run.combination];
   return outcome;
 }
 

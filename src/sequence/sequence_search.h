@@ -45,6 +45,11 @@ struct SequenceSearchTold {
 // The colours for the frames prepared in search.
 SequenceColours sequence_search(const SequenceChoices& choices, SharedSearch& search, const SequenceSearchTold& told);
 
+// The colours at the scene cuts once split's first pass has been made over
+// every frame (split_search_pass, or each frame's split_search_pass_frame
+// wherever it ran): the rest of sequence_search for a split.
+SequenceColours sequence_cuts_after_pass(const SequenceChoices& choices, SharedSearch& search, SplitSearch split);
+
 // What frame k is drawn with; threads for its own search, where it has one.
 FrameWork sequence_frame_work(const SequenceChoices& choices, const SequenceColours& searched, int k, int threads);
 

@@ -19,7 +19,9 @@ void on_threads(SharedSearch& search, int count, Work&& work) {
                    });
 }
 
-void pass_frame(SplitSearch& split, FastSearch& frame, int k) {
+}  // namespace
+
+void split_search_pass_frame(SplitSearch& split, FastSearch& frame, int k) {
   const CombinationList& list = split.list;
   SplitTable& table = split.table;
   std::vector<std::uint8_t> ties(static_cast<std::size_t>(list.count), 0);
@@ -58,8 +60,6 @@ void pass_frame(SplitSearch& split, FastSearch& frame, int k) {
   split.own_combination[static_cast<std::size_t>(k)] = best_at;
 }
 
-}  // namespace
-
 void split_search_start(SplitSearch& split, int frames, const ColourChoice& allowed) {
   combination_list_make(split.list, allowed);
   split_table_reset(split.table, frames, split.list.count);
@@ -76,7 +76,7 @@ void split_search_pass(SplitSearch& split, SharedSearch& search, const ColourCho
   std::mutex told;
   int done = 0;
   on_threads(search, frames, [&](SharedSearchThread& thread, int k) {
-    pass_frame(split, *thread.frames[static_cast<std::size_t>(k)], k);
+    split_search_pass_frame(split, *thread.frames[static_cast<std::size_t>(k)], k);
     if (passed) {
       const std::lock_guard<std::mutex> lock(told);
       passed(++done, frames);

@@ -45,6 +45,12 @@ struct SplitSearch {
 // Told how many frames have had their first pass, out of how many.
 using PassCallback = std::function<void(int passed, int count)>;
 
+// Frame k's first pass, on frame (one of its prepared searches): its column
+// of the table and its own best. A frame's pass depends on that frame alone,
+// so passes made anywhere (another thread, another instance given the same
+// frame) give the same column.
+void split_search_pass_frame(SplitSearch& split, FastSearch& frame, int k);
+
 // The first pass over every frame of search (each prepared), on its threads.
 void split_search_pass(SplitSearch& split, SharedSearch& search, const ColourChoice& allowed,
                        const PassCallback& passed = nullptr);

@@ -7,6 +7,12 @@
 // files on offer, for the first conversion in a page just loaded, frames'
 // preparation included.
 //
+// TESSERA_BENCH_CHANGES=K times colours that change at scene cuts instead
+// (--changes K); TESSERA_BENCH_SITES=DIR,DIR... the pages served (each a
+// row of its own, side by side; build-web/site/ by default), so that a
+// change is measured against the page before it; TESSERA_BENCH_BROWSERS
+// the browsers (chromium,firefox by default).
+//
 //   web/test.sh   (builds the page and build-web/native/)
 //   node web/bench/sequence_speed.mjs [runs]
 
@@ -28,21 +34,29 @@ const runs = Number(process.argv[2] ?? 3);
 const FRAMES = 24;
 const framesProgram = path.join(REPO_ROOT, 'build-web', 'native', 'bin', 'tessera-frames');
 const cores = Math.min(16, os.availableParallelism?.() ?? os.cpus().length);
+const changes = process.env.TESSERA_BENCH_CHANGES ? Number(process.env.TESSERA_BENCH_CHANGES) : null;
+const sites = (process.env.TESSERA_BENCH_SITES ?? SITE_DIR).split(',');
+const browserNames = (process.env.TESSERA_BENCH_BROWSERS ?? 'chromium,firefox').split(',');
 
 async function nativeSeconds(scratch, names) {
   const out = path.join(scratch, 'native-out');
   const start = process.hrtime.bigint();
-  await run(framesProgram, [out, ...names], { env: { ...process.env, TESSERA_THREADS: '1' }, maxBuffer: 1 << 24 });
+  const options = changes === null ? [] : ['--changes', String(changes)];
+  await run(framesProgram, [...options, out, ...names], { env: { ...process.env, TESSERA_THREADS: '1' }, maxBuffer: 1 << 24 });
   return Number(process.hrtime.bigint() - start) / 1e9;
 }
 
-async function pageSeconds(browserName, isolated, scratch, frames) {
-  const server = await serveSite(SITE_DIR, { isolated });
+async function pageSeconds(browserName, isolated, scratch, frames, site) {
+  const server = await serveSite(site, { isolated });
   const { browser, close } = await launchBrowser(browserName);
   try {
     const { page } = await openPage(browser, `${server.url}?workers=${cores}`);
     await page.setViewport({ width: 1400, height: 1000 });
     await chooseFrames(page, scratch, frames);
+    if (changes !== null) {
+      await page.click('#sequence-at-cuts');
+      await page.$eval('#sequence-changes', (input, k) => (input.value = String(k)), changes);
+    }
     const status = await convertSequence(page);
     if (!status.endsWith('done')) throw new Error(status);
     const where = await page.$eval('#status', (s) =>
@@ -69,12 +83,16 @@ try {
   const add = (key, value) => rows.set(key, [...(rows.get(key) ?? []), value]);
   for (let r = 0; r < runs; ++r) {
     add('native tessera-frames, 1 thread', { seconds: await nativeSeconds(scratch, names), where: '' });
-    for (const browserName of ['chromium', 'firefox'])
-      for (const isolated of [true, false]) add(`${browserName}, ${isolated ? 'isolated' : 'not isolated'}`, await pageSeconds(browserName, isolated, scratch, frames));
+    for (const browserName of browserNames)
+      for (const isolated of [true, false])
+        for (const [i, site] of sites.entries()) {
+          const which = sites.length > 1 ? ` (page ${i + 1})` : '';
+          add(`${browserName}, ${isolated ? 'isolated' : 'not isolated'}${which}`, await pageSeconds(browserName, isolated, scratch, frames, site));
+        }
   }
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const nativeMedian = median(rows.get('native tessera-frames, 1 thread').map((v) => v.seconds));
-  console.log(`${FRAMES} frames, ${runs} runs each, medians; ${cores} cores`);
+  console.log(`${FRAMES} frames${changes === null ? '' : `, --changes ${changes}`}, ${runs} runs each, medians; ${cores} cores`);
   for (const [key, values] of rows) {
     const m = median(values.map((v) => v.seconds));
     console.log(`${key.padEnd(34)} ${m.toFixed(2).padStart(7)} s  ${(m / nativeMedian).toFixed(2)} x native  ${values[0].where}`);

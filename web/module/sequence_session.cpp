@@ -20,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "colour/linear_image.h"
@@ -86,6 +87,17 @@ struct SequenceState {
   // The last combination measured for the script (search workers'
   // shared search), and the choices of the one it drives.
   SharedOutcome measured{SUM_UNBOUNDED, false};
+
+  // Scene cuts driven by the script: the coordinator's split, its first
+  // pass filled in frame by frame; and a search worker's passes, each
+  // frame's column handed over through pass_values and pass_exact.
+  SplitSearch split;
+  ColourChoice pass_allowed{};
+  bool pass_ready = false;
+  std::vector<double> pass_values;
+  std::vector<std::uint8_t> pass_exact;
+  double pass_own_total = 0.0;
+  int pass_own_combination = 0;
 
   std::atomic<int> phase{PHASE_IDLE};
   std::atomic<int> done{0};
@@ -614,6 +626,108 @@ EMSCRIPTEN_KEEPALIVE void tessera_sequence_measure(int bck, int brd, int aux, do
 EMSCRIPTEN_KEEPALIVE double tessera_sequence_measured_high() { return sum_high(state.measured.total); }
 EMSCRIPTEN_KEEPALIVE double tessera_sequence_measured_low() { return sum_low(state.measured.total); }
 EMSCRIPTEN_KEEPALIVE int tessera_sequence_measured_ties() { return state.measured.brd_aux_ties ? 1 : 0; }
+
+// Colours that change at scene cuts, driven by the script for search
+// workers: the coordinator's split opened over the combinations the choices
+// allow (its count; 0 for choices out of range), each frame's first pass
+// made by a search worker (tessera_sequence_pass, on its own instance) and
+// put into the coordinator's table, or made here where no worker is ready,
+// then the rest of the search here (tessera_sequence_split_finish). A
+// frame's pass is its own (split_search.h), so the table, the split and
+// every line are the program's.
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_split_start(int bck, int brd, int aux, int changes, double within,
+                                                      int compare, double steady, int price_only) {
+  if (!take_choices(bck, brd, aux, changes, within, price_only ? 1 : compare, price_only ? -1 : steady)) return 0;
+  if (!sequence_splits(state.choices)) return 0;
+  state.price_only = price_only != 0;
+  const int count = static_cast<int>(state.pictures.size());
+  try {
+    split_search_start(state.split, count, state.choices.fixed);
+    state.pass_values.assign(static_cast<std::size_t>(state.split.list.count), 0.0);
+    state.pass_exact.assign(static_cast<std::size_t>(state.split.list.count), 0);
+  } catch (...) {
+    return 0;
+  }
+  tell(PHASE_PASSING, 0, count);
+  return state.split.list.count;
+}
+
+// A search worker's pass of frame k over the combinations allowed: the
+// number of them, its column then in tessera_sequence_pass_values and
+// _exact, its own best in the two after; 0 for a frame or choice out of
+// range, or no memory.
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_pass(int k, int bck, int brd, int aux) {
+  const ColourChoice allowed{bck, brd, aux};
+  const int count = static_cast<int>(state.pictures.size());
+  if (!state.search || k < 0 || k >= count || !colour_choice_valid(allowed)) return 0;
+  SplitSearch& split = state.split;
+  try {
+    const ColourChoice& was = state.pass_allowed;
+    const bool same = was.bck == allowed.bck && was.brd == allowed.brd && was.aux == allowed.aux;
+    if (!state.pass_ready || split.table.frames != count || !same) {
+      split_search_start(split, count, allowed);
+      state.pass_values.assign(static_cast<std::size_t>(split.list.count), 0.0);
+      state.pass_exact.assign(static_cast<std::size_t>(split.list.count), 0);
+      state.pass_allowed = allowed;
+      state.pass_ready = true;
+    }
+  } catch (...) {
+    state.pass_ready = false;
+    return 0;
+  }
+  split_search_pass_frame(split, *state.search->threads[0].frames[static_cast<std::size_t>(k)], k);
+  for (int i = 0; i < split.list.count; ++i) {
+    const std::size_t at = split_index(split.table, k, i);
+    // A single frame's total or bound is a whole number below 2^53: a
+    // double holds it exactly.
+    state.pass_values[static_cast<std::size_t>(i)] = static_cast<double>(split.table.value[at]);
+    state.pass_exact[static_cast<std::size_t>(i)] = split.table.exact[at];
+  }
+  state.pass_own_total = static_cast<double>(split.own_total[static_cast<std::size_t>(k)]);
+  state.pass_own_combination = split.own_combination[static_cast<std::size_t>(k)];
+  return split.list.count;
+}
+EMSCRIPTEN_KEEPALIVE double* tessera_sequence_pass_values() { return state.pass_values.data(); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* tessera_sequence_pass_exact() { return state.pass_exact.data(); }
+EMSCRIPTEN_KEEPALIVE double tessera_sequence_pass_own_total() { return state.pass_own_total; }
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_pass_own_combination() { return state.pass_own_combination; }
+
+// Frame k's column, written by the script into tessera_sequence_pass_values
+// and _exact, put into the coordinator's table with its own best.
+EMSCRIPTEN_KEEPALIVE void tessera_sequence_pass_put(int k, double own_total, int own_combination) {
+  SplitSearch& split = state.split;
+  for (int i = 0; i < split.list.count; ++i) {
+    const std::size_t at = split_index(split.table, k, i);
+    split.table.value[at] = summed_of(state.pass_values[static_cast<std::size_t>(i)]);
+    split.table.exact[at] = state.pass_exact[static_cast<std::size_t>(i)];
+  }
+  split.own_total[static_cast<std::size_t>(k)] = summed_of(own_total);
+  split.own_combination[static_cast<std::size_t>(k)] = own_combination;
+}
+// Frame k's pass made here, straight into the coordinator's table.
+EMSCRIPTEN_KEEPALIVE void tessera_sequence_pass_here(int k) {
+  split_search_pass_frame(state.split, *state.search->threads[0].frames[static_cast<std::size_t>(k)], k);
+}
+
+// Once every frame has had its pass: the split proved and chosen here, then
+// the frames drawn as after the shared search (or, for the prices alone,
+// the table told and nothing drawn). 0 where memory ran out.
+EMSCRIPTEN_KEEPALIVE int tessera_sequence_split_finish() {
+  try {
+    state.searched = sequence_cuts_after_pass(state.choices, *state.search, std::move(state.split));
+    state.split = SplitSearch{};
+    if (state.price_only) {
+      state.summary = price_json();
+      tell(PHASE_DONE, static_cast<int>(state.pictures.size()), static_cast<int>(state.pictures.size()));
+      return 1;
+    }
+    begin_drawing();
+  } catch (...) {
+    tell(PHASE_FAILED, 0, 0);
+    return 0;
+  }
+  return 1;
+}
 
 // Once the ledger is done: every frame takes its winner, and the frames are
 // drawn one call each, in order (tessera_sequence_draw), then closed.

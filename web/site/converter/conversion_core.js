@@ -14,6 +14,10 @@
   // The page is told how far the search has come at most this often, in
   // milliseconds: it draws no faster, and each message costs its thread time.
   const TALLY_INTERVAL = 20;
+  // A search worker silent this long over a frame's first pass is given up
+  // on: a pass is a whole picture's search, some seconds on a busy small
+  // machine, where a combination takes milliseconds.
+  const PASS_STALL_FLOOR_MS = 120_000;
   // Progress lines go to the page gathered: one message each costs the
   // page's thread a task, and the dithering alone makes a line for every row
   // of the picture in a few milliseconds, which would hold the result up
@@ -157,9 +161,74 @@
     );
   }
 
+  // Opens the scene cuts' search of a sequence taken in, for search workers
+  // to make each frame's first pass (tessera_sequence_split_start): the
+  // number of combinations, or 0 for choices out of range.
+  function startSplit(module, { fixed, changes = null, within = null, compare = false, steady = null, priceOnly = false }) {
+    return module._tessera_sequence_split_start(
+      ...startColours(fixed),
+      changes ?? A_NUMBER_NONE,
+      within ?? A_NUMBER_NONE,
+      compare ? 1 : 0,
+      steady ?? A_NUMBER_NONE,
+      priceOnly ? 1 : 0,
+    );
+  }
+
+  // Frame k's first pass made in this module (a search worker's): its
+  // column and its own best, copied out; null where it could not be made.
+  function passFrame(module, k, [bck, brd, aux]) {
+    const count = module._tessera_sequence_pass(k, bck, brd, aux);
+    if (count === 0) return null;
+    const memory = heap(module).buffer;
+    return {
+      values: new Float64Array(memory, module._tessera_sequence_pass_values(), count).slice(),
+      exact: new Uint8Array(memory, module._tessera_sequence_pass_exact(), count).slice(),
+      ownTotal: module._tessera_sequence_pass_own_total(),
+      ownCombination: module._tessera_sequence_pass_own_combination(),
+    };
+  }
+
+  // The first pass of the scene cuts' search as the coordinator's search
+  // drives it: its items are the frames, each sent whole to a search worker
+  // (or passed here), its column put into this module's table; tally(done,
+  // count) tells how many are in.
+  function passLedger(module, frames, fixed, tally) {
+    const colours = startColours(fixed);
+    let claimed = 0;
+    let recorded = 0;
+    return {
+      // A frame is far more work than a combination: none waits for the
+      // first, and a worker is given up on only after a long silence.
+      firstAlone: false,
+      stallFloor: PASS_STALL_FLOOR_MS,
+      count: () => frames,
+      claim: () => (claimed < frames ? claimed++ : -1),
+      maySkip: () => false,
+      skip: () => {},
+      combination: () => ({ pass: colours }),
+      bound: () => null,
+      record: (k, column) => {
+        if (!column.here) {
+          const memory = heap(module).buffer;
+          new Float64Array(memory, module._tessera_sequence_pass_values(), column.values.length).set(column.values);
+          new Uint8Array(memory, module._tessera_sequence_pass_exact(), column.exact.length).set(column.exact);
+          module._tessera_sequence_pass_put(k, column.ownTotal, column.ownCombination);
+        }
+        ++recorded;
+      },
+      done: () => recorded === frames,
+      measure: (k) => {
+        module._tessera_sequence_pass_here(k);
+        return { total: { here: true }, ties: false };
+      },
+      tally,
+    };
+  }
+
   // Whether the choices cut the sequence into scenes, as the module's
   // sequence_splits says: that search runs within one call of the module.
-  function sequenceSplits({ changes = null, within = null, priceOnly = false }) {
+  function sequenceSplits({ changes = null, within = null, priceOnly = false } = {}) {
     return priceOnly || (changes !== null && changes > 0) || (within !== null && changes === null);
   }
 
@@ -318,6 +387,9 @@
     createQueue,
     openSequence,
     startSequence,
+    startSplit,
+    passFrame,
+    passLedger,
     sequenceSplits,
     pictureLedger,
     sequenceLedger,

@@ -208,7 +208,7 @@ function ledgerSearch(module, conversion, wanted, ledger = core.pictureLedger(mo
   const done = new Promise((resolve) => {
     resolveDone = resolve;
   });
-  const tally = core.createTally((message) => postMessage(message), count, lines.flush);
+  const tally = ledger.tally ?? core.createTally((message) => postMessage(message), count, lines.flush);
   // The workers that answered, those that were lost on the way, and the
   // longest any answer took.
   const answering = new Set();
@@ -235,7 +235,7 @@ function ledgerSearch(module, conversion, wanted, ledger = core.pictureLedger(mo
   // partner is still out, since the partner's result may spare its work.
   const next = () => {
     if (orphans.length > 0) return orphans.shift();
-    if (answered === 0 && sent > 0) return -1;
+    if (answered === 0 && sent > 0 && ledger.firstAlone !== false) return -1;
     for (;;) {
       const index = ledger.claim();
       if (index < 0) return -1;
@@ -320,7 +320,7 @@ function ledgerSearch(module, conversion, wanted, ledger = core.pictureLedger(mo
   };
   // A worker that holds combinations and has gone silent is dropped.
   watch = setInterval(() => {
-    const limit = Math.max(STALL_FLOOR, STALL_FACTOR * slowest);
+    const limit = Math.max(ledger.stallFloor ?? STALL_FLOOR, STALL_FACTOR * slowest);
     const now = performance.now();
     for (const entry of ready.slice())
       if (entry.inFlight.size > 0 && now - entry.heard > limit) dropFromPool(entry);
@@ -417,9 +417,10 @@ async function convertPicture(rgb, fixed) {
 // frame by the search workers, each of which holds every frame (in the
 // compact form) for as long as the search lasts; the frames are then drawn
 // here, one task each, so that Stop is heard between them. With colours
-// that change at scene cuts the whole conversion runs within one call of
-// this worker's module, on its thread alone, and a Stop cannot reach it (the
-// page ends this worker instead).
+// that change at scene cuts the search workers make each frame's first pass
+// (the bulk of the work), one frame each at a time, and the rest of the
+// search runs here, within one call of this worker's module, which a Stop
+// cannot reach (the page ends this worker instead).
 const SEQUENCE_TALLY_INTERVAL = 50;
 // What the search workers may hold of a sequence together, and what a frame
 // takes in one (its compact strips, its picture and its memos).
@@ -441,7 +442,7 @@ function tellSequence(module) {
   };
 }
 
-function postSequenceDone(module, count, workers) {
+function postSequenceDone(module, count, workers, stopped = 0) {
   const { screenFiles, delta, summary } = core.sequenceResult(module, count);
   sequenceShown = true;
   postMessage(
@@ -452,6 +453,7 @@ function postSequenceDone(module, count, workers) {
       summary,
       threads: false,
       count: workers,
+      stopped,
       kernels: core.kernelsName(module),
     },
     [delta.buffer, ...screenFiles.map((file) => file.buffer)],
@@ -462,8 +464,7 @@ async function convertSequence(frames, choices) {
   converting = true;
   stopAsked = false;
   try {
-    if (core.sequenceSplits(choices)) await convertSequenceInOneCall(frames, choices);
-    else await convertSharedSequence(frames, choices);
+    await searchSequence(frames, choices);
   } finally {
     sequenceTick = () => {};
     converting = false;
@@ -485,29 +486,33 @@ function openSequenceHere(module, frames) {
   return tell;
 }
 
-async function convertSequenceInOneCall(frames, choices) {
-  const module = await modulePromise;
-  const tell = openSequenceHere(module, frames);
-  if (!tell) return;
-  if (!core.startSequence(module, choices)) {
-    postMessage({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });
-    return;
+// The ledger the search workers work through for these choices, opened in
+// this worker's module: the shared search's combinations, or the scene
+// cuts' frames; null for choices out of range.
+function sequenceLedgerFor(module, frames, choices) {
+  if (core.sequenceSplits(choices)) {
+    if (!core.startSplit(module, choices)) return null;
+    const count = frames.length;
+    let told = -Infinity;
+    return core.passLedger(module, count, choices.fixed, (done, last) => {
+      const now = performance.now();
+      if (!last && now - told < SEQUENCE_TALLY_INTERVAL) return;
+      told = now;
+      postMessage({ type: MESSAGE.SEQUENCE_TALLY, phase: 'passing', done, count });
+    });
   }
-  tell(true);
-  if (core.sequencePhase(module) !== 'done') {
-    postMessage({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
-    return;
-  }
-  postSequenceDone(module, frames.length, 0);
+  const [bck, brd, aux] = core.startColours(choices.fixed);
+  if (!module._tessera_sequence_ledger_start(bck, brd, aux, choices.compare ? 1 : 0, choices.steady ?? -1)) return null;
+  return core.sequenceLedger(module);
 }
 
-async function convertSharedSequence(frames, choices) {
+async function searchSequence(frames, choices) {
   const module = await modulePromise;
   const compiled = await compiledPromise;
   const tell = openSequenceHere(module, frames);
   if (!tell) return;
-  const [bck, brd, aux] = core.startColours(choices.fixed);
-  if (!module._tessera_sequence_ledger_start(bck, brd, aux, choices.compare ? 1 : 0, choices.steady ?? -1)) {
+  const ledger = sequenceLedgerFor(module, frames, choices);
+  if (!ledger) {
     postMessage({ type: MESSAGE.FAILED, reason: 'the choices are out of range' });
     return;
   }
@@ -521,7 +526,7 @@ async function convertSharedSequence(frames, choices) {
   let outcome;
   let aborted = false;
   try {
-    search = ledgerSearch(module, conversion, wanted, core.sequenceLedger(module));
+    search = ledgerSearch(module, conversion, wanted, ledger);
     if (stopAsked) search.abort();
     await search.done;
     aborted = search.aborted();
@@ -538,7 +543,19 @@ async function convertSharedSequence(frames, choices) {
     return;
   }
   tell(true);
-  module._tessera_sequence_ledger_finish();
+  if (core.sequenceSplits(choices)) {
+    if (!module._tessera_sequence_split_finish()) {
+      postMessage({ type: MESSAGE.FAILED, reason: core.OUT_OF_MEMORY });
+      return;
+    }
+    if (choices.priceOnly) {
+      tell(true);
+      postSequenceDone(module, frames.length, outcome.workers, outcome.stopped);
+      return;
+    }
+  } else {
+    module._tessera_sequence_ledger_finish();
+  }
   for (let k = 0; k < frames.length; ++k) {
     // A task of its own for each frame: a Stop is taken between them.
     await new Promise((resolve) => setTimeout(resolve, 0));
@@ -554,7 +571,7 @@ async function convertSharedSequence(frames, choices) {
   }
   module._tessera_sequence_close();
   tell(true);
-  postSequenceDone(module, frames.length, outcome.workers);
+  postSequenceDone(module, frames.length, outcome.workers, outcome.stopped);
 }
 
 async function frameView({ id, frame, scale, border }) {

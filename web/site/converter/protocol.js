@@ -39,10 +39,11 @@
 //   SEQUENCE_TALLY { phase, done, count }: how far a sequence is: phase
 //     'searching' (combinations settled), 'passing' (frames through the
 //     scene cuts' first pass) or 'drawing' (frames drawn).
-//   SEQUENCE_DONE { screenFiles, delta, summary, threads, count, kernels }:
-//     a sequence's result: each frame's screen file, the delta file, and
-//     what the program would tell of it (sequence_session.cpp); threads:
-//     whether on threads, count: how many.
+//   SEQUENCE_DONE { screenFiles, delta, summary, threads, count, stopped,
+//     kernels }: a sequence's result: each frame's screen file, the delta
+//     file, and what the program would tell of it (sequence_session.cpp);
+//     threads: whether on threads, count: how many (threads, or search
+//     workers that answered), stopped: search workers that failed on the way.
 //   STOPPED, FAILED { reason }: a conversion stopped, or one that failed.
 //   FATAL { reason }: an error the coordinator cannot go on from; the page
 //     ends it and starts another.
@@ -57,8 +58,11 @@
 //   compiled, rgb } (compiled only where no WARM came first), or PREPARE
 //   { conversion, compiled, frames } for a sequence; COMBINATION
 //   { conversion, index, bck, brd, aux, bound } (a sequence's bound, and its
-//   TOTAL's total, as [high, low]: a sum has more bits than a double holds);
-//   RELEASE: let go of a sequence's frames.
+//   TOTAL's total, as [high, low]: a sum has more bits than a double holds),
+//   or COMBINATION { conversion, index, pass } for the first pass of frame
+//   index of the scene cuts' search over the colours pass ([bck, brd, aux],
+//   -1 for any), whose TOTAL's total is the frame's column { values, exact,
+//   ownTotal, ownCombination }; RELEASE: let go of a sequence's frames.
 
 globalThis.TesseraProtocol = Object.freeze({
   CONVERT: 'convert',

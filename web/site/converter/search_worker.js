@@ -120,6 +120,19 @@ async function take(event) {
       const module = await modulePromise;
       if (plantedFault()) return;
       const { conversion, index, bck, brd, aux, bound } = message;
+      if (message.pass) {
+        // A frame's first pass of the scene cuts' search.
+        const column = TesseraConversionCore.passFrame(module, index, message.pass);
+        if (!column) {
+          fail(conversion, 'a search worker ran out of memory');
+          return;
+        }
+        coordinator.postMessage({ type: MESSAGE.TOTAL, conversion, index, total: column, ties: 0 }, [
+          column.values.buffer,
+          column.exact.buffer,
+        ]);
+        return;
+      }
       if (Array.isArray(bound)) {
         // A sequence's sum, as [high, low].
         const { total, ties } = TesseraConversionCore.measureSequence(module, { bck, brd, aux }, bound);

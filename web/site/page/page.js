@@ -768,7 +768,7 @@ function sequenceTally({ phase, done, count }) {
 function sequenceDone(message) {
   const run = state.run;
   const milliseconds = performance.now() - state.startedAt;
-  const where = workersRun(message.count, 0, message.threads);
+  const where = workersRun(message.count, message.stopped ?? 0, message.threads);
   if (run.priceOnly) {
     priceTable.show(message.summary, run.names.length, run.pricesOf);
     ui.status.dataset.milliseconds = String(milliseconds);
@@ -794,6 +794,7 @@ function sequenceDone(message) {
   ui.status.dataset.threads = String(message.threads === true);
   ui.status.dataset.kernels = message.kernels;
   ui.status.dataset.workers = String(message.count);
+  ui.status.dataset.stopped = String(message.stopped ?? 0);
   finishConversion($('sequence-result'), 'done');
   $('sequence-result').scrollIntoView({ block: 'nearest' });
   // On threads; on the search workers that answered; or, for colours that

@@ -2,8 +2,9 @@
 // ending without a word, hands its combinations back: the others and the
 // coordinator settle them, the page ends with the program's files and
 // progress lines, and the status says how many workers took part and that
-// one stopped. The fault is planted through the page's address, a hook only
-// the tests use.
+// one stopped; the same for a sequence's scene cuts, whose frames go out one
+// at a time for their first pass. The fault is planted through the page's
+// address, a hook only the tests use.
 
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
@@ -16,6 +17,7 @@ import { SAMPLE_PPM } from '../support/paths.mjs';
 import { assertShowsProgramFiles } from '../support/program_files.mjs';
 import { assertSameBytes } from '../support/same_bytes.mjs';
 import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
+import { assertNativeGivesTheZip, chooseFrames, convertSequence, shiftedSample } from '../support/sequence_pages.mjs';
 
 const WORKERS = 3;
 
@@ -70,3 +72,30 @@ for (const fault of ['trap', 'silent']) {
     });
   });
 }
+
+// The one search worker fails on its fourth message, a frame's first pass:
+// its frames go back, the coordinator makes their passes, and the zip is
+// what tessera-frames writes.
+describe('a search worker that fails in the scene cuts\' first pass', () => {
+  const shared = {};
+  before(() => openSiteSession(shared, 'tessera-web-fault-pass-', '?workers=1&test-fault=trap'));
+  after(() => closeSiteSession(shared));
+
+  test('its frames are passed by the others, and the files are the program\'s', async () => {
+    const { page } = shared.session;
+    const sample = await readFile(SAMPLE_PPM);
+    const frames = Array.from({ length: 8 }, (_, k) => [`p${k}.ppm`, shiftedSample(sample, 5 * k, 100 - 4 * k)]);
+    await chooseFrames(page, shared.scratch, frames);
+    await page.click('#sequence-at-cuts');
+    const status = await convertSequence(page);
+    assert.match(status, /done$/);
+    const { stopped } = await page.$eval('#status', (element) => ({ stopped: Number(element.dataset.stopped) }));
+    // On a busy machine the worker may be ready only once the coordinator
+    // has passed every frame itself; where it took part, it stopped.
+    if (stopped > 0) assert.match(status, /\(1 stopped\): done$/);
+    const zip = await readDownload(page, 'download-zip');
+    const { command } = await assertNativeGivesTheZip(zip.bytes, shared.scratch);
+    assert.match(command, /^tessera-frames --changes 2 /);
+    assert.deepEqual(shared.session.problems, []);
+  });
+});

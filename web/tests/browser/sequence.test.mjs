@@ -16,7 +16,7 @@ import { bandsPng, decodePng, rgbFromRgba } from '../support/pictures.mjs';
 import { viewNatively } from '../support/native.mjs';
 import { assertSameBytes } from '../support/same_bytes.mjs';
 import { pillowFrames } from '../support/independent_decoders.mjs';
-import { assertNativeGivesTheZip, chooseFrames, convertSequence, priceSequence, runFramesNatively, shiftedSample } from '../support/sequence_pages.mjs';
+import { assertClosingLinesAreTheProgram, assertNativeGivesTheZip, chooseFrames, convertSequence, priceSequence, runFramesNatively, shiftedSample } from '../support/sequence_pages.mjs';
 
 // A picture of another size (320 x 240), which the page crops to fill.
 function otherSizePicture() {
@@ -114,8 +114,10 @@ for (const isolated of [false, true]) {
       const status = await convertSequence(page);
       assert.match(status, /done$/);
       const zip = await readDownload(page, 'download-zip');
-      const { command } = await assertNativeGivesTheZip(zip.bytes, shared.scratch);
+      const { command, told } = await assertNativeGivesTheZip(zip.bytes, shared.scratch);
       assert.match(command, /^tessera-frames --brd 0 --changes 1 --steady 100000000000 --compare --previews --delta /);
+      // Every frame's own best among them, from the first pass wherever it ran.
+      await assertClosingLinesAreTheProgram(page, told);
       const lines = await page.$eval('#sequence-lines', (element) => element.textContent);
       assert.match(lines, /^scene cuts: [01] changes?, found in \d+ rounds?/m);
       assert.match(lines, /^at most 1 change: /m);

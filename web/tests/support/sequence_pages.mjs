@@ -40,7 +40,7 @@ async function unzip(bytes, folder) {
 }
 
 // The zip's COMMAND.txt run natively in a folder of the zip's frames; every
-// file of OUT against the zip's.
+// file of OUT against the zip's. Gives what the program told (its lines).
 export async function assertNativeGivesTheZip(zipBytes, scratch) {
   const folder = await mkdtemp(path.join(scratch, 'zip-'));
   await unzip(zipBytes, folder);
@@ -48,7 +48,7 @@ export async function assertNativeGivesTheZip(zipBytes, scratch) {
   assert.match(command, /^tessera-frames /);
   await mkdir(path.join(folder, 'native'));
   // The command's names are quoted for a shell; run it in one.
-  await run('bash', ['-c', `cd "$1" && "$2" ${command.slice('tessera-frames '.length).replace(' OUT ', ' native/OUT ').replace('--delta SEQUENCE.delta', '--delta native/SEQUENCE.delta')}`, 'bash', folder, framesProgram()], {
+  const { stderr: told } = await run('bash', ['-c', `cd "$1" && "$2" ${command.slice('tessera-frames '.length).replace(' OUT ', ' native/OUT ').replace('--delta SEQUENCE.delta', '--delta native/SEQUENCE.delta')}`, 'bash', folder, framesProgram()], {
     maxBuffer: 1 << 24,
   });
   const native = [...(await readdir(path.join(folder, 'native', 'OUT'))), 'SEQUENCE.delta'];
@@ -58,7 +58,14 @@ export async function assertNativeGivesTheZip(zipBytes, scratch) {
     const from = name === 'SEQUENCE.delta' ? path.join(folder, 'native', name) : path.join(folder, 'native', 'OUT', name);
     assertSameBytes(await readFile(path.join(folder, name)), await readFile(from), name);
   }
-  return { folder, command };
+  return { folder, command, told };
+}
+
+// The page's closing lines are the program's last ones, word for word.
+export async function assertClosingLinesAreTheProgram(page, told) {
+  const shown = (await page.$eval('#sequence-lines', (element) => element.textContent)).split('\n');
+  const program = told.trimEnd().split('\n');
+  assert.deepEqual(shown, program.slice(-shown.length), 'the closing lines');
 }
 
 // Chooses the files at once, as a person would; frames: how many the strip
