@@ -22,7 +22,7 @@
 // default); the page is the one in build-web/site/.
 
 import { execFile } from 'node:child_process';
-import { copyFile, mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { copyFile, mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -31,6 +31,7 @@ import { launchBrowser } from '../tests/support/browser.mjs';
 import { choosePicture, convert, openPage, waitForPreparedInput } from '../tests/support/page_driver.mjs';
 import { REPO_ROOT, SAMPLE_PPM, SITE_DIR } from '../tests/support/paths.mjs';
 import { serveSite } from '../tests/support/static_server.mjs';
+import { processTree, residentKiB } from './process_memory.mjs';
 
 const run = promisify(execFile);
 const runs = Number(process.argv[2] ?? 5);
@@ -43,42 +44,6 @@ async function nativeSeconds(scratch) {
     env: { ...process.env, TESSERA_THREADS: '1' },
   });
   return Number(process.hrtime.bigint() - start) / 1e9;
-}
-
-// The processes under pid, pid included.
-async function processTree(pid) {
-  const children = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'latin1');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = [];
-  const walk = (p) => {
-    tree.push(p);
-    for (const child of children.get(p) ?? []) walk(child);
-  };
-  walk(pid);
-  return tree;
-}
-
-async function residentKiB(pids) {
-  let total = 0;
-  for (const pid of pids) {
-    try {
-      const status = await readFile(`/proc/${pid}/status`, 'latin1');
-      total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total;
 }
 
 // The WebAssembly memory, in bytes, of the coordinator's instance after a

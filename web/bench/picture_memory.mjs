@@ -11,7 +11,7 @@
 //   node bench/picture_memory.mjs [SITE_DIR...]
 
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -21,44 +21,15 @@ import { choosePicture, openPage, waitForPreparedInput } from '../tests/support/
 import { SITE_DIR } from '../tests/support/paths.mjs';
 import { bandsPng } from '../tests/support/pictures.mjs';
 import { serveSite } from '../tests/support/static_server.mjs';
+import { processTree, residentKiB } from './process_memory.mjs';
 
 const run = promisify(execFile);
 const SIDE = 7000; // 49.0 megapixels, within the page's 50
 const SAMPLE_EVERY_MS = 50;
 const SETTLE_MS = 5000;
 
-async function processTree(pid) {
-  const children = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'latin1');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = [];
-  const walk = (p) => {
-    tree.push(p);
-    for (const child of children.get(p) ?? []) walk(child);
-  };
-  walk(pid);
-  return tree;
-}
-
 async function residentMiB(browser) {
-  let total = 0;
-  for (const pid of await processTree(browser.process().pid)) {
-    try {
-      total += Number(/VmRSS:\s+(\d+)/.exec(await readFile(`/proc/${pid}/status`, 'latin1'))?.[1] ?? 0);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total / 1024;
+  return (await residentKiB(await processTree(browser.process().pid))) / 1024;
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

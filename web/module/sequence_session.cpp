@@ -161,6 +161,27 @@ std::string colours_json(const GlobalColours& c) {
          std::to_string(c.aux) + "}";
 }
 
+// The runs of one set of colours each, as JSON.
+std::string runs_json(const std::vector<SceneRun>& runs, const std::vector<GlobalColours>& colours) {
+  std::string json = "[";
+  for (std::size_t r = 0; r < runs.size(); ++r)
+    json += std::string(r > 0 ? "," : "") + "{\"first\":" + std::to_string(runs[r].first) + ",\"last\":" +
+            std::to_string(runs[r].last) + ",\"colours\":" +
+            colours_json(colours[static_cast<std::size_t>(runs[r].first)]) + ",\"error\":\"" + sum_text(runs[r].sum) +
+            "\"}";
+  return json + "]";
+}
+
+// The table of price against the number of changes, as JSON.
+std::string by_changes_json(const std::vector<SceneSplit>& rows, SummedTotal own_sum) {
+  std::string json = "[";
+  for (std::size_t m = 0; m < rows.size(); ++m)
+    json += std::string(m > 0 ? "," : "") + "{\"changes\":" + std::to_string(m) + ",\"runs\":" +
+            std::to_string(rows[m].runs.size()) + ",\"error\":\"" + sum_text(rows[m].sum) + "\",\"price\":\"" +
+            price_text(rows[m].sum, own_sum) + "\"}";
+  return json + "]";
+}
+
 // What the page tells of the sequence, as JSON: the numbers in the program's
 // own words (sums as whole numbers in text, since they pass 2^53).
 std::string summary_json() {
@@ -171,7 +192,6 @@ std::string summary_json() {
     const SplitSearch& split = searched.split_search;
     json += ",\"rounds\":" + std::to_string(split.rounds) + ",\"exactMeasures\":" + std::to_string(split.exact_measures);
   }
-  json += ",\"runs\":[";
   SummedTotal shared_sum = 0, own_sum = 0, drawn_sum = 0, drawn_anew_sum = 0;
   for (const FrameResult& f : state.frames) {
     shared_sum += summed_of(f.total);
@@ -182,14 +202,7 @@ std::string summary_json() {
   // The runs of one set of colours: the split's, or the whole sequence.
   std::vector<SceneRun> runs = searched.cuts.chosen.runs;
   if (!searched.split) runs = {SceneRun{0, count - 1, 0, shared_sum}};
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const SceneRun& run = runs[r];
-    json += std::string(r > 0 ? "," : "") + "{\"first\":" + std::to_string(run.first) + ",\"last\":" +
-            std::to_string(run.last) + ",\"colours\":" +
-            colours_json(searched.colours[static_cast<std::size_t>(run.first)]) + ",\"error\":\"" +
-            sum_text(run.sum) + "\"}";
-  }
-  json += "],\"frames\":[";
+  json += ",\"runs\":" + runs_json(runs, searched.colours) + ",\"frames\":[";
   for (int k = 0; k < count; ++k) {
     const FrameResult& f = state.frames[static_cast<std::size_t>(k)];
     json += std::string(k > 0 ? "," : "") + "{\"error\":\"" + error_text(f.total) + "\",\"drawnError\":\"" +
@@ -201,14 +214,7 @@ std::string summary_json() {
   json += "],\"error\":\"" + sum_text(shared_sum) + "\"";
   if (state.choices.compare) {
     json += ",\"ownError\":\"" + sum_text(own_sum) + "\",\"price\":\"" + price_text(shared_sum, own_sum) + "\"";
-    json += ",\"byChanges\":[";
-    for (std::size_t m = 0; m < searched.cuts.by_changes.size(); ++m) {
-      const SceneSplit& row = searched.cuts.by_changes[m];
-      json += std::string(m > 0 ? "," : "") + "{\"changes\":" + std::to_string(m) + ",\"runs\":" +
-              std::to_string(row.runs.size()) + ",\"error\":\"" + sum_text(row.sum) + "\",\"price\":\"" +
-              price_text(row.sum, own_sum) + "\"}";
-    }
-    json += "]";
+    json += ",\"byChanges\":" + by_changes_json(searched.cuts.by_changes, own_sum);
   }
   if (state.choices.steady)
     json += ",\"drawnError\":\"" + sum_text(drawn_sum) + "\",\"drawnAnewError\":\"" + sum_text(drawn_anew_sum) +
@@ -225,23 +231,10 @@ std::string price_json() {
   SummedTotal own_sum = 0;
   for (int k = 0; k < count; ++k) own_sum += sequence_own_total(searched, k);
   const SplitSearch& split = searched.split_search;
-  std::string json = "{\"priceOnly\":true,\"split\":true,\"rounds\":" + std::to_string(split.rounds) +
-                     ",\"exactMeasures\":" + std::to_string(split.exact_measures) + ",\"ownError\":\"" +
-                     sum_text(own_sum) + "\",\"runs\":[";
-  const std::vector<SceneRun>& runs = searched.cuts.chosen.runs;
-  for (std::size_t r = 0; r < runs.size(); ++r)
-    json += std::string(r > 0 ? "," : "") + "{\"first\":" + std::to_string(runs[r].first) + ",\"last\":" +
-            std::to_string(runs[r].last) + ",\"colours\":" +
-            colours_json(searched.colours[static_cast<std::size_t>(runs[r].first)]) + ",\"error\":\"" +
-            sum_text(runs[r].sum) + "\"}";
-  json += "],\"byChanges\":[";
-  for (std::size_t m = 0; m < searched.cuts.by_changes.size(); ++m) {
-    const SceneSplit& row = searched.cuts.by_changes[m];
-    json += std::string(m > 0 ? "," : "") + "{\"changes\":" + std::to_string(m) + ",\"runs\":" +
-            std::to_string(row.runs.size()) + ",\"error\":\"" + sum_text(row.sum) + "\",\"price\":\"" +
-            price_text(row.sum, own_sum) + "\"}";
-  }
-  return json + "]}";
+  return "{\"priceOnly\":true,\"split\":true,\"rounds\":" + std::to_string(split.rounds) +
+         ",\"exactMeasures\":" + std::to_string(split.exact_measures) + ",\"ownError\":\"" + sum_text(own_sum) +
+         "\",\"runs\":" + runs_json(searched.cuts.chosen.runs, searched.colours) +
+         ",\"byChanges\":" + by_changes_json(searched.cuts.by_changes, own_sum) + "}";
 }
 
 bool stopped() noexcept { return state.stop.load(std::memory_order_relaxed); }

@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { BROWSER_KIND } from '../support/browser.mjs';
-import { choosePicture, currentInput, waitForPreparedInput } from '../support/page_driver.mjs';
+import { choosePicture, cropEdges as numbers, currentInput, typeCropEdge as typeNumber, waitForPreparedInput } from '../support/page_driver.mjs';
 import { bandsPng } from '../support/pictures.mjs';
 import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
 
@@ -42,6 +42,15 @@ function assertInView(rect, viewport, what) {
   );
 }
 
+// A page of its own with the photo in its crop editor.
+async function openWithPhoto(shared, prefix) {
+  await openSiteSession(shared, prefix);
+  const file = path.join(shared.scratch, 'photo.png');
+  await writeFile(file, bandsPng(PHOTO.width, PHOTO.height, 'x', BANDS));
+  await choosePicture(shared.session.page, file);
+  await waitForPreparedInput(shared.session.page, 'photo-input.ppm');
+}
+
 async function showEditor(page) {
   await page.$eval('#crop-editor', (editor) => editor.scrollIntoView({ block: 'start' }));
 }
@@ -49,13 +58,7 @@ async function showEditor(page) {
 describe('the crop editor', () => {
   const shared = {}; // scratch, server, browser, session
 
-  before(async () => {
-    await openSiteSession(shared, 'tessera-web-crop-view-');
-    const file = path.join(shared.scratch, 'photo.png');
-    await writeFile(file, bandsPng(PHOTO.width, PHOTO.height, 'x', BANDS));
-    await choosePicture(shared.session.page, file);
-    await waitForPreparedInput(shared.session.page, 'photo-input.ppm');
-  });
+  before(() => openWithPhoto(shared, 'tessera-web-crop-view-'));
   after(() => closeSiteSession(shared));
 
   for (const viewport of [
@@ -174,25 +177,7 @@ describe('the crop as numbers', () => {
   const shared = {}; // scratch, server, browser, session
   const P6_HEADER = 'P6\n224 283\n255\n';
   const rgbAt = (p6, x, y) => [...p6.subarray(P6_HEADER.length + (y * 224 + x) * 3, P6_HEADER.length + (y * 224 + x) * 3 + 3)];
-  const numbers = (page) =>
-    page.evaluate(() => Object.fromEntries(['left', 'top', 'width', 'height'].map((edge) => [edge, document.getElementById(`crop-${edge}`).value])));
-  // Typed as a person types, and taken by Enter.
-  async function typeNumber(page, edge, text) {
-    await page.$eval(`#crop-${edge}`, (input) => {
-      input.focus();
-      input.value = '';
-    });
-    await page.keyboard.type(text);
-    await page.keyboard.press('Enter');
-  }
-
-  before(async () => {
-    await openSiteSession(shared, 'tessera-web-crop-numbers-');
-    const file = path.join(shared.scratch, 'photo.png');
-    await writeFile(file, bandsPng(PHOTO.width, PHOTO.height, 'x', BANDS));
-    await choosePicture(shared.session.page, file);
-    await waitForPreparedInput(shared.session.page, 'photo-input.ppm');
-  });
+  before(() => openWithPhoto(shared, 'tessera-web-crop-numbers-'));
   after(() => closeSiteSession(shared));
 
   test('the frame shows its edges in the picture’s pixels, and takes them typed in', async () => {

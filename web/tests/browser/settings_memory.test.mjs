@@ -8,7 +8,7 @@ import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { choosePicture, waitForPreparedInput } from '../support/page_driver.mjs';
+import { choosePicture, cropEdges as edges, typeCropEdge as typeEdge, waitForPreparedInput } from '../support/page_driver.mjs';
 import { bandsPng } from '../support/pictures.mjs';
 import { closeSiteSession, openSiteSession } from '../support/site_session.mjs';
 
@@ -29,17 +29,6 @@ const FIRST = { fit: 'crop', bars: '#000000', bck: 'best', brd: 'best', scale: '
 async function reload(page) {
   await page.reload({ waitUntil: 'load' });
   await page.waitForFunction(() => document.getElementById('status').textContent !== 'Loading the converter ...');
-}
-
-const edges = (page) =>
-  page.evaluate(() => Object.fromEntries(['left', 'top', 'width', 'height'].map((edge) => [edge, document.getElementById(`crop-${edge}`).value])));
-async function typeEdge(page, edge, text) {
-  await page.$eval(`#crop-${edge}`, (input) => {
-    input.focus();
-    input.value = '';
-  });
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
 }
 
 describe('settings kept between visits', () => {

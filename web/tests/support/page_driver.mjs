@@ -138,3 +138,20 @@ export async function currentInput(page) {
   });
   return (await readDownload(page, 'download-input')).bytes;
 }
+
+// The crop frame's edges as its number boxes show them.
+export function cropEdges(page) {
+  return page.evaluate(() =>
+    Object.fromEntries(['left', 'top', 'width', 'height'].map((edge) => [edge, document.getElementById(`crop-${edge}`).value])),
+  );
+}
+
+// One of the crop's edges typed in as a person types it, and taken by Enter.
+export async function typeCropEdge(page, edge, text) {
+  await page.$eval(`#crop-${edge}`, (input) => {
+    input.focus();
+    input.value = '';
+  });
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}

@@ -82,11 +82,11 @@ export async function chooseFrames(page, scratch, files, frames = files.length) 
   await page.waitForFunction(() => !document.getElementById('convert').disabled, { timeout: 60_000 });
 }
 
-// Clicks Convert and waits for this conversion's end: the time it took is
-// set only once it is done.
-export async function convertSequence(page) {
+// Clicks the button and waits for the end of what it started: the time it
+// took is set only once it is done.
+async function clickAndWaitForTheEnd(page, selector) {
   await page.evaluate(() => delete document.getElementById('status').dataset.milliseconds);
-  await page.click('#convert');
+  await page.click(selector);
   await page.waitForFunction(
     () => {
       const status = document.getElementById('status');
@@ -97,20 +97,9 @@ export async function convertSequence(page) {
   return page.$eval('#status', (element) => element.textContent);
 }
 
-
-// "Work out the prices first" clicked, its end waited for as a conversion's.
-export async function priceSequence(page) {
-  await page.evaluate(() => delete document.getElementById('status').dataset.milliseconds);
-  await page.click('#sequence-price-first');
-  await page.waitForFunction(
-    () => {
-      const status = document.getElementById('status');
-      return 'milliseconds' in status.dataset || /failed|cannot|Stopped|stopped/.test(status.textContent);
-    },
-    { timeout: CONVERSION_TIMEOUT_MS },
-  );
-  return page.$eval('#status', (element) => element.textContent);
-}
+// Convert, or "Work out the prices first", clicked; the status at its end.
+export const convertSequence = (page) => clickAndWaitForTheEnd(page, '#convert');
+export const priceSequence = (page) => clickAndWaitForTheEnd(page, '#sequence-price-first');
 
 // tessera-frames run with options on the frames of folder named names;
 // what it printed.
