@@ -197,9 +197,12 @@ const turns = new MessageChannel();
 turns.port1.onmessage = () => search?.turn();
 
 // Settles every combination of the ledger (core.pictureLedger, or a
-// sequence's, core.sequenceLedger) on the search workers that are ready and, while fewer
-// than wanted are, on this worker's own instance too. done resolves once the
-// winner is final.
+// sequence's, core.sequenceLedger; or every frame's first pass of the scene
+// cuts, core.passLedger, whose items are frames) on the search workers that
+// are ready and, while fewer than wanted are, on this worker's own instance
+// too. done resolves once the winner is final. A ledger may bring its own
+// tally, let its first item go out with others (firstAlone false) and give
+// a silent worker longer (stallFloor).
 function ledgerSearch(module, conversion, wanted, ledger = core.pictureLedger(module)) {
   const count = ledger.count();
   let settled = 0;

@@ -797,8 +797,6 @@ function sequenceDone(message) {
   ui.status.dataset.stopped = String(message.stopped ?? 0);
   finishConversion($('sequence-result'), 'done');
   $('sequence-result').scrollIntoView({ block: 'nearest' });
-  // On threads; on the search workers that answered; or, for colours that
-  // change at scene cuts, in the converter's own worker alone.
   setStatus(`Converted ${run.names.length} frames in ${(milliseconds / 1000).toFixed(2)} s on ${where}: done`);
 }
 
