@@ -64,9 +64,13 @@ describe('the page as an artist found it', () => {
       const button = document.getElementById('convert-here');
       const stage = document.getElementById('crop-stage').getBoundingClientRect();
       const r = button.getBoundingClientRect();
-      return { shown: r.width > 0, below: r.top >= stage.bottom, within: r.bottom - stage.top < window.innerHeight, disabled: button.disabled };
+      // Its word on one line: the hint beside it gives way, not the button.
+      const words = document.createRange();
+      words.selectNodeContents(button);
+      const lines = new Set([...words.getClientRects()].map((line) => Math.round(line.top))).size;
+      return { shown: r.width > 0, below: r.top >= stage.bottom, within: r.bottom - stage.top < window.innerHeight, disabled: button.disabled, lines };
     });
-    assert.deepEqual(near, { shown: true, below: true, within: true, disabled: false });
+    assert.deepEqual(near, { shown: true, below: true, within: true, disabled: false, lines: 1 });
     await page.setViewport({ width: 1280, height: 800 });
     assert.equal(await page.$eval('#convert-here', (b) => b.getBoundingClientRect().width), 0, 'not on a laptop');
   });
