@@ -745,12 +745,25 @@ function timeLeft(done, count) {
   return `, about ${Math.ceil((spent / done) * (count - done))} s left`;
 }
 
+// The status is a live region: a sequence's tells its progress when a phase
+// begins and then at most this often, in milliseconds, so that a screen
+// reader is not handed a new sentence twenty times a second (the bars show
+// every step).
+const SEQUENCE_ANNOUNCE_INTERVAL = 1500;
+let sequenceAnnounced = { phase: null, at: -Infinity };
+function sequenceStatus(phase, text) {
+  const now = performance.now();
+  if (phase === sequenceAnnounced.phase && now - sequenceAnnounced.at < SEQUENCE_ANNOUNCE_INTERVAL) return;
+  sequenceAnnounced = { phase, at: now };
+  setStatus(text);
+}
+
 function sequenceTally({ phase, done, count }) {
   if (phase === 'searching') {
     progress.tally({ settled: done, count });
-    setStatus(`Searching the colours for every frame: ${done} of ${count} combinations settled${timeLeft(done, count)} ...`);
+    sequenceStatus(phase, `Searching the colours for every frame: ${done} of ${count} combinations settled${timeLeft(done, count)} ...`);
   } else if (phase === 'passing') {
-    setStatus(`Scene cuts: frame ${done} of ${count} measured under every combination${timeLeft(done, count)} ...`);
+    sequenceStatus(phase, `Scene cuts: frame ${done} of ${count} measured under every combination${timeLeft(done, count)} ...`);
   } else if (phase === 'done' && state.run?.priceOnly) {
     // The search alone: no frame is drawn.
     ui.searchProgress.value = ui.searchProgress.max;
@@ -761,7 +774,7 @@ function sequenceTally({ phase, done, count }) {
     ui.ditherProgress.max = count;
     ui.ditherProgress.value = done;
     ui.ditherTally.textContent = `${done} of ${count}`;
-    if (phase === 'drawing') setStatus(`Drawing frame ${Math.min(done + 1, count)} of ${count}${timeLeft(done, count)} ...`);
+    if (phase === 'drawing') sequenceStatus(phase, `Drawing frame ${Math.min(done + 1, count)} of ${count}${timeLeft(done, count)} ...`);
   }
 }
 
@@ -883,7 +896,7 @@ async function takeMessage(message) {
   } else if (message.type === MESSAGE.LINES) {
     for (const line of message.lines) {
       state.run?.lines.push(line);
-      progress.line(line);
+      progress.line(line, { announce: !state.run?.sequence });
     }
   } else if (message.type === MESSAGE.TALLY) {
     progress.tally(message);

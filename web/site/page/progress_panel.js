@@ -50,12 +50,13 @@ export function createConversionProgress({ log, searchProgress, searchTally, dit
       ditherProgress.value = saved.dither;
       ditherTally.textContent = saved.ditherTally;
     },
-    // One of the converter's progress lines.
-    line(text) {
+    // One of the converter's progress lines; announce false leaves the
+    // status to the caller (a sequence's, which tells its own progress).
+    line(text, { announce = true } = {}) {
       const progress = parseProgressLine(text);
       if (!progress) return;
       if (progress.kind === 'start') {
-        setStatus('Converting: searching for the best colours ...');
+        if (announce) setStatus('Converting: searching for the best colours ...');
       } else if (progress.kind === 'best') {
         log.append(searchLogItem(progress, text, fixColours));
         showRelativeErrors(log);
@@ -63,13 +64,13 @@ export function createConversionProgress({ log, searchProgress, searchTally, dit
         // The list alone scrolls, to its very end, and never the page.
         log.scrollTop = log.scrollHeight;
         const now = performance.now();
-        if (now - lastAnnounced >= ANNOUNCE_INTERVAL) {
+        if (announce && now - lastAnnounced >= ANNOUNCE_INTERVAL) {
           lastAnnounced = now;
           const names = [progress.bck, progress.brd, progress.aux].map((n) => COLOURS[n].name).join(', ');
           setStatus(`Converting: best so far ${names}.`);
         }
       } else {
-        if (progress.line === 0) setStatus('Converting: dithering the picture ...');
+        if (announce && progress.line === 0) setStatus('Converting: dithering the picture ...');
         ditherProgress.value = progress.line + 1;
         ditherTally.textContent = `${progress.line + 1} of ${PICTURE_HEIGHT}`;
       }

@@ -48,7 +48,22 @@ for (const isolated of [false, true]) {
       const { page } = shared.session;
       await chooseFrames(page, shared.scratch, await frames());
       assert.equal(await page.$eval('#convert', (b) => b.textContent), 'Convert 4 frames');
+      // Every sentence the status (a live region) is given, and when.
+      await page.evaluate(() => {
+        const status = document.getElementById('status');
+        window.toldStatus = [];
+        new MutationObserver(() => window.toldStatus.push([performance.now(), status.textContent])).observe(status, {
+          childList: true,
+          characterData: true,
+          subtree: true,
+        });
+      });
       const status = await convertSequence(page);
+      // The search's progress, said when it begins and then at most every
+      // 1.5 s, however often the converter tallies it.
+      const told = await page.evaluate(() => window.toldStatus.filter(([, text]) => text.startsWith('Searching the colours')));
+      const span = told.length > 0 ? told.at(-1)[0] - told[0][0] : 0;
+      assert.ok(told.length <= 1 + Math.floor(span / 1500) + 1, `${told.length} sentences of the search's progress in ${Math.round(span)} ms`);
       // On search workers, those that answered in time.
       assert.match(status, isolated ? /on 2 threads: done$/ : /on (the converter's own thread|1 worker|2 workers): done$/);
       const zip = await readDownload(page, 'download-zip');
