@@ -684,6 +684,7 @@ async function convertSequence({ priceOnly = false } = {}) {
   updateControls();
   ui.stop.focus();
   state.startedAt = performance.now();
+  sequenceAnnounced = { phase: null, at: -Infinity };
   const prepared = await prepareFrames({
     frames,
     turns: intake.shown?.turns ?? 0,

@@ -73,21 +73,23 @@ for (const isolated of [false, true]) {
     before(() => openSiteSession(shared, 'tessera-web-sequence-stop-', '?workers=2', undefined, { isolated }));
     after(() => closeSiteSession(shared));
 
-    // One set of colours, searched as a picture is; and scene cuts, which on
-    // search workers run within one call of the converter's module (Stop
-    // starts a fresh converter there).
-    // Enough frames that the work lasts until Stop comes.
-    for (const [what, choose, busy, count] of [
-      ['one set of colours', '#sequence-shared', /^Searching the colours/, 4],
-      ['scene cuts', '#sequence-at-cuts', /^Scene cuts/, 12],
+    // One set of colours, searched as a picture is; scene cuts, which on
+    // search workers end within one call of the converter's module (Stop
+    // starts a fresh converter there); and the prices worked out first, the
+    // same search, after which the last result is gone (its frames were the
+    // converter's). Enough frames that the work lasts until Stop comes.
+    for (const [what, choose, start, busy, count] of [
+      ['one set of colours', '#sequence-shared', '#convert', /^Searching the colours/, 4],
+      ['scene cuts', '#sequence-at-cuts', '#convert', /^Scene cuts/, 12],
+      ['the prices first', '#sequence-at-cuts', '#sequence-price-first', /^Scene cuts/, 10],
     ]) {
       test(`${what}: the page is ready again at once, and the next conversion is exact`, async () => {
         const { page } = shared.session;
         await chooseFrames(page, shared.scratch, await someFrames(count));
         await page.click(choose);
         await page.click('#sequence-compare');
-        const shownBefore = await page.$eval('#sequence-result', (s) => s.hidden);
-        await page.click('#convert');
+        const shownBefore = start === '#convert' ? await page.$eval('#sequence-result', (s) => s.hidden) : true;
+        await page.click(start);
         await page.waitForFunction((busy) => new RegExp(busy).test(document.getElementById('status').textContent), {
           timeout: 120_000,
         }, busy.source);
@@ -103,6 +105,7 @@ for (const isolated of [false, true]) {
           });
         assert.equal(await page.evaluate(() => document.body.dataset.life), 'ready');
         assert.equal(await page.$eval('#sequence-result', (s) => s.hidden), shownBefore, 'the result before is kept');
+        assert.equal(await page.$eval('#sequence-prices', (s) => s.hidden), true, 'no table of a search stopped');
         await page.click('#sequence-compare');
         assert.match(await convertSequence(page), /done$/);
         await assertNativeGivesTheZip((await readDownload(page, 'download-zip')).bytes, shared.scratch);

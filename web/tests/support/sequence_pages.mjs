@@ -77,8 +77,18 @@ export async function chooseFrames(page, scratch, files, frames = files.length) 
     await writeFile(at, bytes);
     paths.push(at);
   }
+  // The strip there is now is marked, so that one of as many frames is not
+  // taken for the new one.
+  await page.$$eval('#frame-strip li', (items) => items.forEach((item) => (item.dataset.before = 'true')));
   await (await page.$('#picture')).uploadFile(...paths);
-  await page.waitForFunction((count) => document.querySelectorAll('#frame-strip li').length === count, { timeout: 30_000 }, frames);
+  await page.waitForFunction(
+    (count) => {
+      const items = document.querySelectorAll('#frame-strip li');
+      return items.length === count && ![...items].some((item) => item.dataset.before);
+    },
+    { timeout: 30_000 },
+    frames,
+  );
   await page.waitForFunction(() => !document.getElementById('convert').disabled, { timeout: 60_000 });
 }
 
