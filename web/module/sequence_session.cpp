@@ -620,6 +620,23 @@ EMSCRIPTEN_KEEPALIVE double tessera_sequence_measured_high() { return sum_high(s
 EMSCRIPTEN_KEEPALIVE double tessera_sequence_measured_low() { return sum_low(state.measured.total); }
 EMSCRIPTEN_KEEPALIVE int tessera_sequence_measured_ties() { return state.measured.brd_aux_ties ? 1 : 0; }
 
+namespace {
+
+// The split opened over the frames and the combinations allowed, with room
+// for one frame's column; false where memory ran out.
+bool open_split(int count, const ColourChoice& allowed) noexcept {
+  try {
+    split_search_start(state.split, count, allowed);
+    state.pass_values.assign(static_cast<std::size_t>(state.split.list.count), 0.0);
+    state.pass_exact.assign(static_cast<std::size_t>(state.split.list.count), 0);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // Colours that change at scene cuts, driven by the script for search
 // workers: the coordinator's split opened over the combinations the choices
 // allow (its count; 0 for choices out of range), each frame's first pass
@@ -634,13 +651,7 @@ EMSCRIPTEN_KEEPALIVE int tessera_sequence_split_start(int bck, int brd, int aux,
   if (!sequence_splits(state.choices)) return 0;
   state.price_only = price_only != 0;
   const int count = static_cast<int>(state.pictures.size());
-  try {
-    split_search_start(state.split, count, state.choices.fixed);
-    state.pass_values.assign(static_cast<std::size_t>(state.split.list.count), 0.0);
-    state.pass_exact.assign(static_cast<std::size_t>(state.split.list.count), 0);
-  } catch (...) {
-    return 0;
-  }
+  if (!open_split(count, state.choices.fixed)) return 0;
   tell(PHASE_PASSING, 0, count);
   return state.split.list.count;
 }
@@ -654,19 +665,12 @@ EMSCRIPTEN_KEEPALIVE int tessera_sequence_pass(int k, int bck, int brd, int aux)
   const int count = static_cast<int>(state.pictures.size());
   if (!state.search || k < 0 || k >= count || !colour_choice_valid(allowed)) return 0;
   SplitSearch& split = state.split;
-  try {
-    const ColourChoice& was = state.pass_allowed;
-    const bool same = was.bck == allowed.bck && was.brd == allowed.brd && was.aux == allowed.aux;
-    if (!state.pass_ready || split.table.frames != count || !same) {
-      split_search_start(split, count, allowed);
-      state.pass_values.assign(static_cast<std::size_t>(split.list.count), 0.0);
-      state.pass_exact.assign(static_cast<std::size_t>(split.list.count), 0);
-      state.pass_allowed = allowed;
-      state.pass_ready = true;
-    }
-  } catch (...) {
-    state.pass_ready = false;
-    return 0;
+  const ColourChoice& was = state.pass_allowed;
+  const bool same = was.bck == allowed.bck && was.brd == allowed.brd && was.aux == allowed.aux;
+  if (!state.pass_ready || split.table.frames != count || !same) {
+    state.pass_ready = open_split(count, allowed);
+    if (!state.pass_ready) return 0;
+    state.pass_allowed = allowed;
   }
   split_search_pass_frame(split, *state.search->threads[0].frames[static_cast<std::size_t>(k)], k);
   for (int i = 0; i < split.list.count; ++i) {

@@ -227,7 +227,8 @@
   }
 
   // Whether the choices cut the sequence into scenes, as the module's
-  // sequence_splits says: that search runs within one call of the module.
+  // sequence_splits says: that search's proof runs within one call of the
+  // module, which a Stop cannot reach.
   function sequenceSplits({ changes = null, within = null, priceOnly = false } = {}) {
     return priceOnly || (changes !== null && changes > 0) || (within !== null && changes === null);
   }

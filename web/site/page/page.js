@@ -14,7 +14,7 @@ import { paintRgb } from './paint_rgb.js';
 import { readFrameSource } from '../pictures/animation_file.js';
 import { frameThumbnail, framesOf, rateFor } from '../pictures/sequence_frames.js';
 import { baseName, offerDownload } from './downloads.js';
-import { createConversionProgress } from './progress_panel.js';
+import { ANNOUNCE_INTERVAL, createConversionProgress } from './progress_panel.js';
 import { createResultPanel } from './result_panel.js';
 import { createConverter } from '../converter/converter.js';
 import { createPictureControls } from './picture_controls.js';
@@ -747,14 +747,13 @@ function timeLeft(done, count) {
 }
 
 // The status is a live region: a sequence's tells its progress when a phase
-// begins and then at most this often, in milliseconds, so that a screen
-// reader is not handed a new sentence twenty times a second (the bars show
-// every step).
-const SEQUENCE_ANNOUNCE_INTERVAL = 1500;
+// begins and then at most as often as a picture's best so far, so that a
+// screen reader is not handed a new sentence twenty times a second (the
+// bars show every step).
 let sequenceAnnounced = { phase: null, at: -Infinity };
 function sequenceStatus(phase, text) {
   const now = performance.now();
-  if (phase === sequenceAnnounced.phase && now - sequenceAnnounced.at < SEQUENCE_ANNOUNCE_INTERVAL) return;
+  if (phase === sequenceAnnounced.phase && now - sequenceAnnounced.at < ANNOUNCE_INTERVAL) return;
   sequenceAnnounced = { phase, at: now };
   setStatus(text);
 }

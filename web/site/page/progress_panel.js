@@ -11,7 +11,7 @@ import { enableRovingFocus, searchLogItem, showRelativeErrors, updateRovingFocus
 
 // The live region tells of the best colours so far at most this often (ms),
 // so that a screen reader is not kept talking.
-const ANNOUNCE_INTERVAL = 1500;
+export const ANNOUNCE_INTERVAL = 1500;
 
 // fixColours(colours) is what a log entry's "fix these" does.
 export function createConversionProgress({ log, searchProgress, searchTally, ditherProgress, ditherTally, setStatus, fixColours }) {

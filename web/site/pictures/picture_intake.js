@@ -50,19 +50,19 @@ export function createPictureIntake({ read, ask, makeBitmap, viewBitmap = async 
   let sourceShown = 0; // which of those sent is the one shown
   let reading = 0; // pictures on their way
 
-  // The pixels go over rather than being copied.
+  // The pixels (or a promise of them) go over rather than being copied;
+  // from the start the converter counts as holding something else until it
+  // has them.
   async function sendSource(pixels) {
     const number = ++sourcesSent;
-    await ask({ type: MESSAGE.SOURCE, ...pixels }, [pixels.rgba.buffer]);
+    const ready = await pixels;
+    await ask({ type: MESSAGE.SOURCE, ...ready }, [ready.rgba.buffer]);
     return number;
   }
 
-  // The picture shown sent again, read once more; from the start the
-  // converter counts as holding something else until it has it.
+  // The picture shown sent again, read once more.
   async function sendShownAgain() {
-    const number = ++sourcesSent;
-    const pixels = await pixelsOfShown(shown.turns);
-    await ask({ type: MESSAGE.SOURCE, ...pixels }, [pixels.rgba.buffer]);
+    const number = await sendSource(pixelsOfShown(shown.turns));
     // Another picture sent meanwhile counts instead.
     if (number === sourcesSent) sourceShown = number;
   }
